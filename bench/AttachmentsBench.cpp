@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "bench/BenchMachine.h"
-#include "report/EAttachmentFiles.h"
-#include "report/ELogManagerFormat.h"
-#include "report/EPngEncoder.h"
-#include "report/EScreenshot.h"
-#include "report/EXMLCopy.h"
-#include "report/EZip.h"
+#include "attachments/EAttachmentFiles.h"
+#include "log/ELogManagerFormat.h"
+#include "attachments/EPngEncoder.h"
+#include "attachments/EScreenshot.h"
+#include "attachments/EXMLCopy.h"
+#include "attachments/EZip.h"
 
 namespace {
 

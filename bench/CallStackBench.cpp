@@ -11,9 +11,9 @@
 #include "bench/BenchMachine.h"
 #include "bench/BenchThreads.h"
 #include "debuginfo/EDebug.h"
-#include "debuginfo/EStackLive.h"
-#include "debuginfo/EStackThreads.h"
-#include "engine/EngineStartup.h"
+#include "callstack/EStackLive.h"
+#include "callstack/EStackThreads.h"
+#include "exceptionlog/EngineStartup.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/BenchMachine.h"
-#include "delivery/ESockets.h"
-#include "delivery/ESocketsMail.h"
+#include "delivery/mail/ESockets.h"
+#include "delivery/common/ESocketsMail.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

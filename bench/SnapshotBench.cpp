@@ -14,11 +14,11 @@
 
 #include "bench/BenchMachine.h"
 #include "debuginfo/EDebug.h"
-#include "debuginfo/ESnapshot.h"
-#include "debuginfo/ESnapshotModules.h"
-#include "debuginfo/ESnapshotSuspend.h"
-#include "engine/ECoreModules.h"
-#include "engine/EngineStartup.h"
+#include "snapshot/ESnapshot.h"
+#include "snapshot/ESnapshotModules.h"
+#include "snapshot/ESnapshotSuspend.h"
+#include "core/ECoreModules.h"
+#include "exceptionlog/EngineStartup.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "bench/BenchMachine.h"
-#include "delivery/EWebToolsTrackers.h"
-#include "delivery/EWebToolsUrl.h"
+#include "delivery/trackers/EWebToolsTrackers.h"
+#include "delivery/common/EWebToolsUrl.h"
 #include "tests/support/TempFolder.h"
 #include "tests/trackers/TrackerStandIn.h"
 

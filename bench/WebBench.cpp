@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench/BenchMachine.h"
-#include "delivery/EWebTools.h"
+#include "delivery/web/EWebTools.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #              [SOURCES <files>] [DEPENDS <targets>])
 #
 # The headers are linked into build/layers/<target>/, under their folders, so
-# includes stay written as "engine/EHookCode.h". Programs that are not layers
+# includes stay written as "hook/EHookCode.h". Programs that are not layers
 # (tools, tests, benchmarks) see the whole source root.
 function(vipc_layer name)
   cmake_parse_arguments(L "OBJECT;INTERFACE" "" "HEADERS;SOURCES;DEPENDS" ${ARGN})

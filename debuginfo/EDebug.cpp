@@ -9,7 +9,7 @@
 #include "debuginfo/EDebugBlockIndex.h"
 #include "debuginfo/EDebugExports.h"
 #include "debuginfo/EDebugSource.h"
-#include "engine/ECoreModules.h"
+#include "core/ECoreModules.h"
 #include "platform/memory/LiveMemory.h"
 
 void IndexDebugInformation(TDovaroModuleInfo& module) {

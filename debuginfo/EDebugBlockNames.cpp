@@ -1,7 +1,7 @@
 #include "debuginfo/EDebugBlockNames.h"
 
 #include "debuginfo/EDebug.h"
-#include "report/EBase64.h"
+#include "codecs/EBase64.h"
 
 TBlockNameDecoder::TBlockNameDecoder(std::uint16_t version, std::string_view password,
                                      bool passwordValid)

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "debuginfo/EDebugByteCursor.h"
-#include "report/EEncrypt.h"
+#include "codecs/EEncrypt.h"
 
 // Names of blocks written before version 500 are XORed with this byte.
 inline constexpr std::uint8_t kOldBlockNameKey = 0x5A;

@@ -2,7 +2,7 @@
 // address, read as it is, and the module's code through the live memory.
 #include "debuginfo/EDebug.h"
 #include "debuginfo/EDebugModules.h"
-#include "engine/EngineContext.h"
+#include "core/EngineContext.h"
 #include "platform/memory/LiveMemory.h"
 
 namespace {

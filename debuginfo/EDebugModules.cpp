@@ -2,8 +2,9 @@
 
 #include <windows.h>
 
-#include "engine/ECoreModules.h"
-#include "engine/EHookCode.h"
+#include "core/ECoreModules.h"
+#include "platform/memory/LiveMemory.h"
+#include "x86/EHookProcedureLength.h"
 
 namespace {
 // No limit in practice: a routine ends at its first return.
@@ -12,7 +13,7 @@ constexpr std::size_t kExportLengthLimit = 2147483647;
 
 std::uint32_t ProcedureLengthOfExport(std::uintptr_t address) {
   return static_cast<std::uint32_t>(
-      ProcedureLength(reinterpret_cast<const void*>(address), kExportLengthLimit));
+      MeasureProcedureLength(LiveMemory(), static_cast<TAddress>(address), kExportLengthLimit));
 }
 
 std::uintptr_t ModuleHandleOfAddress(std::uintptr_t address) {

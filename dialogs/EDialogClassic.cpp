@@ -6,9 +6,9 @@
 
 #include "dialogs/EDialogFrame.h"
 #include "dialogs/EDialogResources.h"
-#include "engine/ECoreOptionFlags.h"
-#include "engine/ECoreOptions.h"
-#include "engine/ECoreServices.h"
+#include "options/ECoreOptionFlags.h"
+#include "options/ECoreOptions.h"
+#include "core/ECoreSystemServices.h"
 #include "platform/runtime/LineBreaks.h"
 #include "platform/runtime/TextTrim.h"
 

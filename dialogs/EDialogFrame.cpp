@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "debuginfo/ESnapshotWindows.h"
-#include "engine/ECoreOptionFlags.h"
-#include "engine/ECoreOptions.h"
+#include "snapshot/ESnapshotWindows.h"
+#include "options/ECoreOptionFlags.h"
+#include "options/ECoreOptions.h"
 
 namespace {
 

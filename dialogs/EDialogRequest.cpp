@@ -6,7 +6,7 @@
 #include "dialogs/EDialogClassic.h"
 #include "dialogs/EDialogFrame.h"
 #include "dialogs/EDialogResources.h"
-#include "engine/ECoreOptions.h"
+#include "options/ECoreOptions.h"
 #include "platform/runtime/LineBreaks.h"
 #include "platform/runtime/TextTrim.h"
 

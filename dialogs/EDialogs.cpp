@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "debuginfo/ESnapshotSystem.h"
+#include "snapshot/ESnapshotSystem.h"
 #include "dialogs/EDialogClassic.h"
 #include "dialogs/EDialogFrame.h"
-#include "engine/ECoreOptions.h"
+#include "options/ECoreOptions.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "delivery/EDelivery.h"
-#include "engine/EngineStartup.h"
+#include "delivery/run/EDelivery.h"
+#include "exceptionlog/EngineStartup.h"
 #include "installer/BDEConfig.h"
 #include "installer/UF_InstallParamsClient.h"
 #include "platform/runtime/ExportBoundary.h"

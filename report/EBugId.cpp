@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "report/EHash.h"
+#include "codecs/EHash.h"
 
 std::string BugIdentifierText(std::string_view nameDescription, std::string_view moduleName,
                               std::string_view exceptionType, const TDovaroStackList& stack) {

@@ -1,5 +1,5 @@
 // The bug identifier: four upper-case hexadecimal digits that group the
-// reports of one fault. It is the CRC-16 (report/EHash.h) of the program's
+// reports of one fault. It is the CRC-16 (codecs/EHash.h) of the program's
 // name and description, the exception's module name and type, and the
 // routine and line-in-routine of every call stack row of the faulting thread
 // that is known to its line. Only the line's distance from its routine's
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "debuginfo/EStackList.h"
+#include "callstack/EStackList.h"
 
 // The text the identifier is the checksum of: the three values, then for
 // each item with Precision lpLine whose OwnerThread is the first item's, its

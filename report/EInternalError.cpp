@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "engine/ECoreModules.h"
+#include "core/ECoreModules.h"
 #include "platform/runtime/PathText.h"
 #include "report/EReportDates.h"
 

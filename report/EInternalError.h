@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "debuginfo/EStackScan.h"
+#include "callstack/EStackScan.h"
 #include "platform/memory/MemoryReader.h"
 
 inline constexpr const char* kEngineVersionText = "6.1.05 RC 6";

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <cstdio>
 
-#include "debuginfo/EStackLive.h"
-#include "engine/ECoreServices.h"
-#include "engine/EngineContext.h"
+#include "callstack/EStackLive.h"
+#include "core/ECoreSystemServices.h"
+#include "core/EngineContext.h"
 #include "platform/memory/LiveMemory.h"
 #include "platform/runtime/PathText.h"
 #include "report/EInternalError.h"

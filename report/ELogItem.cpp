@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/ECoreServices.h"
+#include "options/ECoreServices.h"
 #include "platform/runtime/TextTrim.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The call stack, modules and processes blocks of the report.
 #include <cstdio>
 
-#include "debuginfo/ESnapshotTexts.h"
+#include "snapshot/ESnapshotTexts.h"
 #include "platform/runtime/PathText.h"
 #include "report/EReportSections.h"
 #include "report/EReportTable.h"

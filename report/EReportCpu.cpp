@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdio>
 
-#include "engine/ECoreOptionFlags.h"
+#include "options/ECoreOptionFlags.h"
 #include "platform/runtime/SystemRecords.h"
 #include "report/EReportSections.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "debuginfo/ESnapshotTexts.h"
+#include "snapshot/ESnapshotTexts.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <optional>
 #include <string>
 
-#include "debuginfo/EDisAsmListing.h"
-#include "debuginfo/ESnapshot.h"
-#include "debuginfo/EStackList.h"
-#include "debuginfo/EStackRows.h"
-#include "engine/ECoreOptions.h"
+#include "disasm/EDisAsmListing.h"
+#include "snapshot/ESnapshot.h"
+#include "callstack/EStackList.h"
+#include "callstack/EStackRows.h"
+#include "options/ECoreOptions.h"
 #include "platform/memory/MemoryReader.h"
 #include "report/ESysInfo.h"
 

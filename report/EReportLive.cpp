@@ -1,9 +1,9 @@
 #include "report/EReportLive.h"
 
-#include "debuginfo/ESnapshotModuleFacts.h"
-#include "debuginfo/ESnapshotObjectClass.h"
-#include "debuginfo/ESnapshotSystem.h"
-#include "debuginfo/ESnapshotThreads.h"
+#include "snapshot/ESnapshotModuleFacts.h"
+#include "snapshot/ESnapshotObjectClass.h"
+#include "snapshot/ESnapshotSystem.h"
+#include "snapshot/ESnapshotThreads.h"
 #include "platform/memory/LiveMemory.h"
 #include "report/ESysInfoWin32.h"
 

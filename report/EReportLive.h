@@ -15,7 +15,7 @@
 #include <map>
 #include <optional>
 
-#include "debuginfo/EDisAsmProcess.h"
+#include "callstack/EDisAsmProcess.h"
 #include "report/EReportInput.h"
 #include "report/ESysInfo.h"
 

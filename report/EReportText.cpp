@@ -1,6 +1,6 @@
 #include "report/EReportText.h"
 
-#include "engine/ECoreOptionFlags.h"
+#include "options/ECoreOptionFlags.h"
 #include "platform/runtime/TextTrim.h"
 #include "report/EBugId.h"
 #include "report/ELogItem.h"

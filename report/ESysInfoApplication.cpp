@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "debuginfo/ESnapshotModuleFacts.h"
-#include "debuginfo/ESnapshotSystem.h"
-#include "engine/ECoreModules.h"
-#include "engine/ECoreServices.h"
+#include "snapshot/ESnapshotModuleFacts.h"
+#include "snapshot/ESnapshotSystem.h"
+#include "core/ECoreModules.h"
+#include "core/ECoreSystemServices.h"
 #include "platform/runtime/PathText.h"
 #include "report/EReportDates.h"
 #include "report/ESysInfoWin32.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/ECoreOptions.h"
+#include "options/ECoreOptions.h"
 #include "report/EReportDates.h"
 #include "report/ESysInfoWin32.h"
 

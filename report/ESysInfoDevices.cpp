@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "debuginfo/ESnapshotModuleFacts.h"
+#include "snapshot/ESnapshotModuleFacts.h"
 #include "report/ESysInfoWin32.h"
 
 namespace {

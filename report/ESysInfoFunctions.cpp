@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "report/ESysInfoWin32.h"
-#include "engine/ECoreServices.h"
+#include "core/ECoreSystemServices.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #ifdef VIPC_BENCH_WITH_ENGINE
-#include "engine/EngineStartup.h"
-#include "engine/ExceptionLogEngine.h"
-#include "engine/ExceptionLogStages.h"
+#include "exceptionlog/EngineStartup.h"
+#include "exceptionlog/ExceptionLogEngine.h"
+#include "exceptionlog/ExceptionLogStages.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/Thread.h"
 #endif

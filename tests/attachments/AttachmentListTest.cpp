@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/ECoreOptionFlags.h"
-#include "report/EAttachmentList.h"
-#include "report/EAttachmentNames.h"
+#include "options/ECoreOptionFlags.h"
+#include "attachments/EAttachmentList.h"
+#include "attachments/EAttachmentNames.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "report/EScreenshotOctree.h"
+#include "attachments/EScreenshotOctree.h"
 
 namespace {
 

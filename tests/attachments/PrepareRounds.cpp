@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "report/EAttachmentFiles.h"
-#include "report/EAttachmentList.h"
-#include "report/EZip.h"
+#include "attachments/EAttachmentFiles.h"
+#include "attachments/EAttachmentList.h"
+#include "attachments/EZip.h"
 #include "tests/support/TempFolder.h"
 
 std::string PrepareRounds(int rounds, const std::string& tag) {

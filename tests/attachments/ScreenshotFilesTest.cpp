@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "report/EPngEncoder.h"
-#include "report/EScreenshot.h"
+#include "attachments/EPngEncoder.h"
+#include "attachments/EScreenshot.h"
 #include "tests/attachments/Manifest.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "report/EAttachmentFiles.h"
-#include "report/EAttachmentList.h"
-#include "report/EBase64.h"
-#include "report/EEncrypt.h"
+#include "attachments/EAttachmentFiles.h"
+#include "attachments/EAttachmentList.h"
+#include "codecs/EBase64.h"
+#include "codecs/EEncrypt.h"
 #include "report/ELogItem.h"
-#include "report/ELogManagerFormat.h"
-#include "report/EXMLBuilder.h"
-#include "report/EXMLCopy.h"
+#include "log/ELogManagerFormat.h"
+#include "attachments/EXMLBuilder.h"
+#include "attachments/EXMLCopy.h"
 #include "tests/attachments/Manifest.h"
 #include "tests/support/TempFolder.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "report/EZip.h"
+#include "attachments/EZip.h"
 #include "tests/attachments/Manifest.h"
 #include "tests/attachments/PrepareRounds.h"
 #include "tests/support/ChildProcess.h"

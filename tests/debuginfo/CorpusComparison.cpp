@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "debuginfo/EDisAsm.h"
-#include "engine/EHookInstructionLength.h"
+#include "disasm/EDisAsm.h"
+#include "x86/EHookInstructionLength.h"
 #include "tests/debuginfo/ObjdumpNormalization.h"
 
 namespace {

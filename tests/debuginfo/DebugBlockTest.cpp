@@ -6,7 +6,7 @@
 #include "DebugBlockWriter.h"
 #include "debuginfo/EDebugBlock.h"
 #include "debuginfo/EDebugByteCursor.h"
-#include "report/EBase64.h"
+#include "codecs/EBase64.h"
 #include "tests/support/FabricatedMemory.h"
 
 namespace {

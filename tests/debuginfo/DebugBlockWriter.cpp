@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "debuginfo/EDebugBlockNames.h"
-#include "report/EEncrypt.h"
+#include "codecs/EEncrypt.h"
 
 std::string U16Bytes(std::uint16_t value) {
   return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};

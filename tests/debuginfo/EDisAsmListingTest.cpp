@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "debuginfo/EDisAsmListing.h"
-#include "engine/ECoreTexts.h"
+#include "disasm/EDisAsmListing.h"
+#include "options/ECoreTexts.h"
 #include "tests/debuginfo/HexBytes.h"
 #include "tests/support/FabricatedMemory.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "debuginfo/EDebug.h"
-#include "debuginfo/EDisAsmListing.h"
-#include "debuginfo/EDisAsmProcess.h"
+#include "disasm/EDisAsmListing.h"
+#include "callstack/EDisAsmProcess.h"
 #include "platform/memory/LiveMemory.h"
 
 extern "C" {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "debuginfo/EDisAsm.h"
+#include "disasm/EDisAsm.h"
 #include "tests/debuginfo/HexBytes.h"
 
 namespace {

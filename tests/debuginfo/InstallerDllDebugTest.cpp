@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "debuginfo/EDebug.h"
-#include "engine/ECoreModules.h"
+#include "core/ECoreModules.h"
 
 namespace {
 

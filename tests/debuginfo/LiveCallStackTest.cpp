@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "debuginfo/EStackLive.h"
-#include "debuginfo/EStackRows.h"
-#include "debuginfo/EStackThreads.h"
-#include "debuginfo/ESnapshotThreads.h"
-#include "engine/ECoreModules.h"
+#include "callstack/EStackLive.h"
+#include "callstack/EStackRows.h"
+#include "callstack/EStackThreads.h"
+#include "snapshot/ESnapshotThreads.h"
+#include "core/ECoreModules.h"
 #include "fixture/CallChain.h"
 #include "platform/memory/LiveMemory.h"
 #include "tests/support/EngineEnvironment.h"

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "debuginfo/EDebug.h"
-#include "debuginfo/ESnapshotModuleFacts.h"
-#include "debuginfo/ESnapshotModules.h"
-#include "engine/ECoreModules.h"
+#include "snapshot/ESnapshotModuleFacts.h"
+#include "snapshot/ESnapshotModules.h"
+#include "core/ECoreModules.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "debuginfo/ESnapshotObjectClass.h"
+#include "snapshot/ESnapshotObjectClass.h"
 #include "tests/support/FabricatedMemory.h"
 
 class TSnapshotProbeThread {

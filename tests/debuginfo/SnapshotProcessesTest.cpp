@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <map>
 
-#include "debuginfo/ESnapshotProcesses.h"
+#include "snapshot/ESnapshotProcesses.h"
 #include "platform/runtime/PathText.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "debuginfo/ESnapshotSuspend.h"
+#include "snapshot/ESnapshotSuspend.h"
 #include "tests/engine/support/TestThreads.h"
 #include "tests/support/EngineEnvironment.h"
 

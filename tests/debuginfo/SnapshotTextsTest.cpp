@@ -2,8 +2,8 @@
 // and the rows built from them.
 #include <gtest/gtest.h>
 
-#include "debuginfo/ESnapshotModuleFacts.h"
-#include "debuginfo/ESnapshotTexts.h"
+#include "snapshot/ESnapshotModuleFacts.h"
+#include "snapshot/ESnapshotTexts.h"
 #include "tests/support/SnapshotFixture.h"
 #include "tests/support/TextTable.h"
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <latch>
 
-#include "debuginfo/ESnapshotThreads.h"
+#include "snapshot/ESnapshotThreads.h"
 #include "platform/memory/LiveMemory.h"
 #include "tests/engine/support/TestThreads.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <map>
 
-#include "debuginfo/ESnapshotWindows.h"
+#include "snapshot/ESnapshotWindows.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "debuginfo/EStackCallForms.h"
+#include "x86/EStackCallForms.h"
 #include "tests/debuginfo/HexBytes.h"
 #include "tests/support/FabricatedMemory.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "debuginfo/EStackScan.h"
+#include "callstack/EStackScan.h"
 #include "tests/support/FabricatedMemory.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "delivery/ESocketsDns.h"
+#include "delivery/common/ESocketsDns.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "delivery/ESocketsMail.h"
-#include "report/EBase64.h"
+#include "delivery/common/ESocketsMail.h"
+#include "codecs/EBase64.h"
 
 namespace {
 

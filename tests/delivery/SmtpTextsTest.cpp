@@ -2,8 +2,8 @@
 // the log a warning shows.
 #include <gtest/gtest.h>
 
-#include "delivery/ESocketsSmtp.h"
-#include "report/EBase64.h"
+#include "delivery/common/ESocketsSmtp.h"
+#include "codecs/EBase64.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the tracker addresses with a port and a login, and encoding form values.
 #include <gtest/gtest.h>
 
-#include "delivery/EWebToolsUrl.h"
+#include "delivery/common/EWebToolsUrl.h"
 
 TEST(ParseUrl, PartsOfAddresses) {
   struct TRow {

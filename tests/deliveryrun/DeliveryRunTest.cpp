@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "report/EBase64.h"
+#include "codecs/EBase64.h"
 #include "tests/deliveryrun/DeliveryScenario.h"
 #include "tests/support/TempFolder.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "delivery/EDeliveryTexts.h"
+#include "delivery/run/EDeliveryTexts.h"
 
 TEST(DeliveryTexts, UploadErrors_NameTheRoadTheCodeAndWhatIsKnown) {
   EXPECT_EQ(UploadErrorText("HTTP", 404, ""), "HTTP error code: 404");

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "delivery/EMailClientMailto.h"
+#include "delivery/mailclient/EMailClientMailto.h"
 #include "tests/deliveryrun/DeliveryScenario.h"
 #include "tests/mailclient/MailClientStandins.h"
 #include "tests/support/TempFolder.h"

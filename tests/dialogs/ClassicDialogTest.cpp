@@ -7,7 +7,7 @@
 #include <set>
 
 #include "dialogs/EDialogResources.h"
-#include "engine/ECoreServices.h"
+#include "core/ECoreSystemServices.h"
 #include "tests/dialogs/DialogDriver.h"
 #include "tools/window_capture/WindowCapture.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "dialogs/EDialogs.h"
-#include "engine/ECoreOptionFlags.h"
-#include "engine/ECoreOptions.h"
+#include "options/ECoreOptionFlags.h"
+#include "options/ECoreOptions.h"
 #include "tools/window_capture/DialogWindows.h"
 
 // What the dialogs asked of the handling flow.

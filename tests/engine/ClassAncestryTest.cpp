@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "engine/ExceptionLogClasses.h"
+#include "exceptionlog/ExceptionLogClasses.h"
 #include "platform/runtime/Exception.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/EHook.h"
+#include "hook/EHook.h"
 #include "tests/engine/support/ExecutableMemory.h"
 #include "tests/engine/support/HookUnitScope.h"
 

@@ -9,7 +9,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "engine/EHook.h"
+#include "hook/EHook.h"
 #include "tests/engine/support/ExecutableMemory.h"
 #include "tests/engine/support/HookUnitScope.h"
 #include "tests/engine/support/TestThreads.h"

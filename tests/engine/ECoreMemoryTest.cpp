@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "engine/ECoreMemory.h"
+#include "core/ECoreMemory.h"
 #include "tests/engine/support/ExecutableMemory.h"
 
 namespace {

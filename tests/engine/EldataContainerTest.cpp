@@ -2,8 +2,8 @@
 // every layout, the version rules, the password probe, and damaged blocks.
 #include <gtest/gtest.h>
 
-#include "engine/ECoreEldata.h"
-#include "engine/ECoreOptionStream.h"
+#include "options/ECoreEldata.h"
+#include "options/ECoreOptionStream.h"
 #include "tests/engine/support/StreamFixtures.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ECore.h"
+#include "core/ECore.h"
 #include "tests/engine/support/EngineTestModules.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/EHook.h"
+#include "hook/EHook.h"
 #include "tests/engine/support/ExecutableMemory.h"
 #include "tests/engine/support/ProbeDll.h"
 #include "tests/engine/support/VirtualCounter.h"

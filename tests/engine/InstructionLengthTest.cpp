@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/EHookInstructionLength.h"
+#include "x86/EHookInstructionLength.h"
 #include "tests/engine/support/BuiltDllCode.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/EHookInstructionLength.h"
+#include "x86/EHookInstructionLength.h"
 #include "tests/engine/support/BuiltDllCode.h"
 
 namespace {

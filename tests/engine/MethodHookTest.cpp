@@ -2,7 +2,7 @@
 // so calls through every object of the class reach the replacement.
 #include <gtest/gtest.h>
 
-#include "engine/EHook.h"
+#include "hook/EHook.h"
 #include "tests/engine/support/HookUnitScope.h"
 #include "tests/engine/support/VirtualCounter.h"
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ECore.h"
-#include "engine/EngineUnits.h"
+#include "core/ECore.h"
+#include "core/EngineUnits.h"
 #include "platform/runtime/Exception.h"
 #include "tests/engine/support/EngineTestModules.h"
 #include "tests/support/InstallerDll.h"

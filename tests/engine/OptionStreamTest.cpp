@@ -2,7 +2,7 @@
 // version, the scrambled strings and their line-break rule.
 #include <gtest/gtest.h>
 
-#include "engine/ECoreOptionStream.h"
+#include "options/ECoreOptionStream.h"
 #include "platform/runtime/Exception.h"
 #include "tests/engine/support/StreamFixtures.h"
 
@@ -84,7 +84,7 @@ TEST(OptionStream, SaveThenLoad_ReproducesEveryStoredField) {
   // Every scalar field differs from its default, so a field the writer skips shows.
 #define DOVARO_OPTION(type, name, initial, form, setter) \
   EXPECT_NE(saved.name(), defaults.name()) << #name;
-#include "engine/ECoreOptionFields.inc"
+#include "options/ECoreOptionFields.inc"
 #undef DOVARO_OPTION
 
   TDovaroModuleOptions loaded;
@@ -92,7 +92,7 @@ TEST(OptionStream, SaveThenLoad_ReproducesEveryStoredField) {
   EXPECT_TRUE(loaded.SameStoredValues(saved));
 #define DOVARO_OPTION(type, name, initial, form, setter) \
   EXPECT_EQ(loaded.name(), saved.name()) << #name;
-#include "engine/ECoreOptionFields.inc"
+#include "options/ECoreOptionFields.inc"
 #undef DOVARO_OPTION
 }
 

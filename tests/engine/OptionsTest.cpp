@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ECoreModules.h"
-#include "engine/ECoreOptions.h"
-#include "engine/ECoreServices.h"
+#include "core/ECoreModules.h"
+#include "options/ECoreOptions.h"
+#include "options/ECoreServices.h"
 #include "platform/runtime/Exception.h"
 #include "tests/support/EngineEnvironment.h"
 #include "tests/support/TempFolder.h"

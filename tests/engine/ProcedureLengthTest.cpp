@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/EHookCode.h"
-#include "engine/EHookProcedureLength.h"
+#include "hook/EHookCode.h"
+#include "x86/EHookProcedureLength.h"
 #include "tests/engine/support/ExecutableMemory.h"
 #include "tests/support/FabricatedMemory.h"
 

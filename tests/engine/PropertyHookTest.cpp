@@ -2,7 +2,7 @@
 // properties.
 #include <gtest/gtest.h>
 
-#include "engine/EHookProperty.h"
+#include "hook/EHookProperty.h"
 
 namespace {
 

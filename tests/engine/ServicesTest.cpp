@@ -7,8 +7,8 @@
 #include <cmath>
 #include <ctime>
 
-#include "engine/ECoreOptions.h"
-#include "engine/ECoreServices.h"
+#include "options/ECoreOptions.h"
+#include "core/ECoreSystemServices.h"
 #include "platform/runtime/PathText.h"
 #include "tests/support/TempFolder.h"
 

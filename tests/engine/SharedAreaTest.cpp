@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/ECore.h"
+#include "core/ECore.h"
 #include "tests/engine/support/EngineTestModules.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "engine/EHook.h"
+#include "hook/EHook.h"
 #include "tests/engine/support/ExecutableMemory.h"
 #include "tests/engine/support/HookUnitScope.h"
 #include "tests/engine/support/ProbeDll.h"

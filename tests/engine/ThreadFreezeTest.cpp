@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/EHookThreadFreeze.h"
+#include "hook/EHookThreadFreeze.h"
 #include "tests/engine/support/TestThreads.h"
 
 TEST(ThreadFreeze, OtherThreads_AreSuspendedOnceAndResumedToTheirCounts) {

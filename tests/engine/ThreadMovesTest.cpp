@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/EHookThreadMoves.h"
-#include "engine/EHookTrampoline.h"
+#include "hook/EHookThreadMoves.h"
+#include "hook/EHookTrampoline.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "engine/EHookInstructionLength.h"
-#include "engine/EHookTrampoline.h"
+#include "x86/EHookInstructionLength.h"
+#include "hook/EHookTrampoline.h"
 #include "tests/engine/support/BuiltDllCode.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // A name server's answer to the MX query: any datagram from the network.
-#include "delivery/ESocketsDns.h"
+#include "delivery/common/ESocketsDns.h"
 #include "tests/fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,7 +1,7 @@
 // The ELDATA container, both carriers: a module's block is any bytes another
 // module (or a damaged file) holds. The readers must answer "not loaded"
 // rather than fault.
-#include "engine/ECoreEldata.h"
+#include "options/ECoreEldata.h"
 #include "tests/fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

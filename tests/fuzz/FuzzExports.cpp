@@ -1,7 +1,7 @@
 // The export table of a loaded image, read from memory made of the input:
 // the headers and tables may point anywhere, the reader must only read.
 #include "debuginfo/EDebugExports.h"
-#include "engine/EHookProcedureLength.h"
+#include "x86/EHookProcedureLength.h"
 #include "platform/memory/ImageReader.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/support/FabricatedMemory.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "delivery/EWebToolsHtml.h"
-#include "delivery/EWebToolsTrackersTexts.h"
+#include "delivery/web/EWebToolsHtml.h"
+#include "delivery/trackers/EWebToolsTrackersTexts.h"
 #include "tests/fuzz/FuzzInput.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // A log file written by another process (or damaged): split into stored
 // reports, and the reports written back and read again unchanged.
-#include "report/ELogManagerFormat.h"
+#include "log/ELogManagerFormat.h"
 #include "tests/fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

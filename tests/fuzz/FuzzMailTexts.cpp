@@ -3,9 +3,9 @@
 // any body never holds a line of a lone dot before its end.
 #include <string>
 
-#include "delivery/ESocketsMail.h"
-#include "delivery/ESocketsSmtp.h"
-#include "delivery/EWebToolsUrl.h"
+#include "delivery/common/ESocketsMail.h"
+#include "delivery/common/ESocketsSmtp.h"
+#include "delivery/common/EWebToolsUrl.h"
 #include "tests/fuzz/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,7 +1,7 @@
 // The option stream of every data version: a short or damaged stream raises
 // the stream's read error (which the ELDATA reader turns into "not loaded");
 // nothing else may happen. What was read must write and read back the same.
-#include "engine/ECoreOptionStream.h"
+#include "options/ECoreOptionStream.h"
 #include "platform/runtime/Exception.h"
 #include "tests/fuzz/FuzzInput.h"
 

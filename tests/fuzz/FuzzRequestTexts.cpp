@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "delivery/EMailClientMailto.h"
-#include "delivery/EWebToolsRequest.h"
-#include "delivery/EWebToolsUrl.h"
+#include "delivery/mailclient/EMailClientMailto.h"
+#include "delivery/web/EWebToolsRequest.h"
+#include "delivery/common/EWebToolsUrl.h"
 #include "tests/fuzz/FuzzInput.h"
 
 namespace {

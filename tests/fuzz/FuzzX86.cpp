@@ -3,9 +3,9 @@
 // procedure walk over memory made of the input ends.
 #include <algorithm>
 
-#include "debuginfo/EDisAsm.h"
-#include "engine/EHookInstructionLength.h"
-#include "engine/EHookProcedureLength.h"
+#include "disasm/EDisAsm.h"
+#include "x86/EHookInstructionLength.h"
+#include "x86/EHookProcedureLength.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/support/FabricatedMemory.h"
 

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/ECoreEldata.h"
-#include "engine/ECoreOptionStream.h"
-#include "delivery/ESocketsDns.h"
+#include "options/ECoreEldata.h"
+#include "options/ECoreOptionStream.h"
+#include "delivery/common/ESocketsDns.h"
 #include "installer/BrisoleWire.h"
 #include "platform/memory/PeLayout.h"
-#include "report/ELogManagerFormat.h"
+#include "log/ELogManagerFormat.h"
 #include "tests/debuginfo/JdbgWriter.h"
 #include "tests/debuginfo/TD32Writer.h"
 #include "tests/report/support/LogReports.h"

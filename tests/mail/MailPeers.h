@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "delivery/ESendProgress.h"
+#include "delivery/common/ESendProgress.h"
 
 // The port in environment variable `name`; 0 when it is not set.
 std::uint16_t PeerPort(const char* name);

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "delivery/ESocketsDns.h"
-#include "delivery/ESocketsErrors.h"
-#include "delivery/ESocketsSmtp.h"
-#include "report/EBase64.h"
+#include "delivery/common/ESocketsDns.h"
+#include "delivery/mail/ESocketsErrors.h"
+#include "delivery/common/ESocketsSmtp.h"
+#include "codecs/EBase64.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "MailPeers.h"
-#include "delivery/ESockets.h"
+#include "delivery/mail/ESockets.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "MailPeers.h"
-#include "delivery/ESockets.h"
-#include "delivery/ESocketsSystem.h"
-#include "delivery/EWinSock.h"
-#include "report/EBase64.h"
+#include "delivery/mail/ESockets.h"
+#include "delivery/mail/ESocketsSystem.h"
+#include "delivery/mail/EWinSock.h"
+#include "codecs/EBase64.h"
 #include "tests/support/TempFolder.h"
 
 namespace {

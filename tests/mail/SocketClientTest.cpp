@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "MailPeers.h"
-#include "delivery/ESockets.h"
-#include "delivery/ESocketsDns.h"
-#include "delivery/EWinSock.h"
+#include "delivery/mail/ESockets.h"
+#include "delivery/common/ESocketsDns.h"
+#include "delivery/mail/EWinSock.h"
 
 namespace {
 

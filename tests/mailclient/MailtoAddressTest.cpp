@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "delivery/EMailClient.h"
-#include "delivery/EMailClientMailto.h"
+#include "delivery/mailclient/EMailClient.h"
+#include "delivery/mailclient/EMailClientMailto.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "delivery/EMailClient.h"
+#include "delivery/mailclient/EMailClient.h"
 #include "tests/mailclient/MailClientStandins.h"
 #include "tests/support/ChildProcess.h"
 

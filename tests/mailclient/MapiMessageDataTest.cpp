@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "delivery/EMailClientMapiMessage.h"
+#include "delivery/mailclient/EMailClientMapiMessage.h"
 
 namespace {
 

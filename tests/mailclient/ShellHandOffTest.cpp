@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "delivery/EMailClient.h"
-#include "delivery/EMailClientMailto.h"
+#include "delivery/mailclient/EMailClient.h"
+#include "delivery/mailclient/EMailClientMailto.h"
 #include "platform/runtime/SystemErrors.h"
 #include "tests/mailclient/MailClientStandins.h"
 #include "tests/support/ChildProcess.h"

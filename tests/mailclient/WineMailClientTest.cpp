@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "delivery/EMailClient.h"
-#include "engine/ECoreServices.h"
+#include "delivery/mailclient/EMailClient.h"
+#include "core/ECoreSystemServices.h"
 #include "tests/mailclient/MailClientStandins.h"
 #include "tests/support/ChildProcess.h"
 

@@ -1,6 +1,6 @@
 // The native test programs are no PE module: one object of their own stands
 // for "the module this code is linked into".
-#include "engine/ECoreOptions.h"
+#include "options/ECoreOptions.h"
 
 namespace {
 char thisProgram;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "report/EBase64.h"
+#include "codecs/EBase64.h"
 
 TEST(Base64, Encode_GroupsOfThreeWithPadding) {
   struct Row {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "report/EHash.h"
+#include "codecs/EHash.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "report/EEncrypt.h"
+#include "codecs/EEncrypt.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <set>
 #include <string>
 
-#include "engine/ECoreOptions.h"
-#include "report/ELogManagerEngine.h"
-#include "report/ELogManagerFormat.h"
-#include "report/ELogManagerItems.h"
+#include "options/ECoreOptions.h"
+#include "log/ELogManagerEngine.h"
+#include "log/ELogManagerFormat.h"
+#include "log/ELogManagerItems.h"
 #include "tests/report/support/LogReports.h"
 #include "tests/report/support/LogStageRecorder.h"
 #include "tests/support/ChildProcess.h"

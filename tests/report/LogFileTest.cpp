@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/ECoreOptions.h"
-#include "engine/ECoreServices.h"
+#include "options/ECoreOptions.h"
+#include "core/ECoreSystemServices.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/PathText.h"
-#include "report/ELogManager.h"
-#include "report/ELogManagerEngine.h"
-#include "report/ELogManagerFile.h"
-#include "report/ELogManagerItems.h"
+#include "log/ELogManager.h"
+#include "log/ELogManagerEngine.h"
+#include "log/ELogManagerFile.h"
+#include "log/ELogManagerItems.h"
 #include "tests/report/support/LogReports.h"
 #include "tests/report/support/LogStageRecorder.h"
 #include "tests/support/TempFolder.h"

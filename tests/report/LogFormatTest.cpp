@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "report/ELogManagerFormat.h"
-#include "report/ELogManagerItems.h"
+#include "log/ELogManagerFormat.h"
+#include "log/ELogManagerItems.h"
 #include "tests/report/support/LogReports.h"
 
 namespace {

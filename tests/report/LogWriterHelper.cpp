@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/ECoreOptions.h"
-#include "report/ELogManagerEngine.h"
+#include "options/ECoreOptions.h"
+#include "log/ELogManagerEngine.h"
 #include "tests/report/support/LogReports.h"
 #include "tests/report/support/LogStageRecorder.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "debuginfo/EDisAsmListing.h"
+#include "disasm/EDisAsmListing.h"
 
 namespace {
 

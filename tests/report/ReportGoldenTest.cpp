@@ -2,7 +2,7 @@
 // text in tests/report/golden/.
 #include <gtest/gtest.h>
 
-#include "engine/ECoreOptionFlags.h"
+#include "options/ECoreOptionFlags.h"
 #include "report/EReportText.h"
 #include "tests/report/GoldenText.h"
 #include "tests/report/ReportFixture.h"

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <regex>
 
-#include "debuginfo/EStackLive.h"
-#include "debuginfo/ESnapshotThreads.h"
+#include "callstack/EStackLive.h"
+#include "snapshot/ESnapshotThreads.h"
 #include "platform/memory/LiveMemory.h"
 #include "report/EReportLive.h"
 #include "report/EReportText.h"

@@ -2,7 +2,7 @@
 // patch and the CPU block without readable memory.
 #include <gtest/gtest.h>
 
-#include "engine/ECoreOptionFlags.h"
+#include "options/ECoreOptionFlags.h"
 #include "report/EReportSections.h"
 #include "report/EReportText.h"
 #include "report/EReportValues.h"

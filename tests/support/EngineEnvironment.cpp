@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/EngineStartup.h"
+#include "exceptionlog/EngineStartup.h"
 
 namespace {
 

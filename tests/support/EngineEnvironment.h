@@ -3,6 +3,6 @@
 // may change the context's routines and switches, and put them back.
 #pragma once
 
-#include "engine/EngineContext.h"
+#include "core/EngineContext.h"
 
 TEngineContext& TestEngineContext();

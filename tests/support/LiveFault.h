@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "debuginfo/EStackScan.h"
-#include "debuginfo/ESnapshotThreads.h"
-#include "engine/ECoreServices.h"
+#include "callstack/EStackScan.h"
+#include "snapshot/ESnapshotThreads.h"
+#include "core/ECoreSystemServices.h"
 #include "platform/memory/LiveMemory.h"
 #include "report/EReportInput.h"
 #include "report/ESysInfo.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "debuginfo/ESnapshot.h"
+#include "snapshot/ESnapshot.h"
 
 class TFixtureSnapshot final : public ISnapshotModules,
                                public ISnapshotProcesses,

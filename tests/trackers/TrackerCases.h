@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "delivery/EWebToolsTrackers.h"
+#include "delivery/trackers/EWebToolsTrackers.h"
 #include "tests/trackers/TrackerStandIn.h"
 
 struct TTrackerCase {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "delivery/EWebToolsTrackers.h"
-#include "delivery/EWebToolsTrackersCodePage.h"
+#include "delivery/trackers/EWebToolsTrackers.h"
+#include "delivery/trackers/EWebToolsTrackersCodePage.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "delivery/EWebTools.h"
-#include "delivery/EWebToolsUrl.h"
+#include "delivery/web/EWebTools.h"
+#include "delivery/common/EWebToolsUrl.h"
 
 std::string TStoredBug::Value(const std::string& name) const {
   const auto found = Values.find(name);

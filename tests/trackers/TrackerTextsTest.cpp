@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "delivery/EWebToolsTrackersTexts.h"
+#include "delivery/trackers/EWebToolsTrackersTexts.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "delivery/EWebToolsErrors.h"
-#include "delivery/EWebToolsRequest.h"
+#include "delivery/web/EWebToolsErrors.h"
+#include "delivery/web/EWebToolsRequest.h"
 
 TEST(WebRequestTexts, FormValuesAreEncodedAndOddNamesToo) {
   EXPECT_EQ(FormBody({"summary=a b&c"}), "summary=a%20b%26c");

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "delivery/EWebTools.h"
-#include "delivery/EWebToolsWinInet.h"
+#include "delivery/web/EWebTools.h"
+#include "delivery/web/EWebToolsWinInet.h"
 
 TEST(InternetErrorText, TableThenSystemMessage) {
   // Whatever reply an earlier FTP session left on this thread.

@@ -2,7 +2,7 @@
 // text areas with their line breaks, link markers and the title counter.
 #include <gtest/gtest.h>
 
-#include "delivery/EWebToolsHtml.h"
+#include "delivery/web/EWebToolsHtml.h"
 
 TEST(WebEntities, DecodedInOnePass) {
   struct TRow {

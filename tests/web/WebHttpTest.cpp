@@ -4,7 +4,7 @@
 // silent server, and the states a connection shows.
 #include <gtest/gtest.h>
 
-#include "delivery/EWebTools.h"
+#include "delivery/web/EWebTools.h"
 #include "tests/support/TempFolder.h"
 #include "tests/web/WebPeer.h"
 

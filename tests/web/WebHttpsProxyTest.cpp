@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "delivery/EWebTools.h"
+#include "delivery/web/EWebTools.h"
 #include "tests/web/WebPeer.h"
 
 namespace {

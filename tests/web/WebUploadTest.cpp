@@ -3,7 +3,7 @@
 // replace a remote file.
 #include <gtest/gtest.h>
 
-#include "delivery/EWebTools.h"
+#include "delivery/web/EWebTools.h"
 #include "tests/support/TempFolder.h"
 #include "tests/web/WebPeer.h"
 

@@ -4,8 +4,8 @@
 #include <ctime>
 #include <map>
 
-#include "engine/ECoreEldata.h"
-#include "engine/ECoreOptionStream.h"
+#include "options/ECoreEldata.h"
+#include "options/ECoreOptionStream.h"
 
 namespace {
 

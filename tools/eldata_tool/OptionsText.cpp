@@ -135,7 +135,7 @@ bool SetOption(TDovaroModuleOptions& options, std::string_view key, std::string_
     options.Set##name(Parse##form<type>(raw, #name));    \
     return true;                                         \
   }
-#include "engine/ECoreOptionFields.inc"
+#include "options/ECoreOptionFields.inc"
 #undef DOVARO_OPTION
   return false;
 }
@@ -143,7 +143,7 @@ bool SetOption(TDovaroModuleOptions& options, std::string_view key, std::string_
 void FormatOptions(const TDovaroModuleOptions& options, std::string& out) {
 #define DOVARO_OPTION(type, name, initial, form, setter) \
   out += #name " = " + Format##form(options.name(), #name) + "\n";
-#include "engine/ECoreOptionFields.inc"
+#include "options/ECoreOptionFields.inc"
 #undef DOVARO_OPTION
 }
 

@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/ECoreEldata.h"
-#include "engine/ECoreOptions.h"
+#include "options/ECoreEldata.h"
+#include "options/ECoreOptions.h"
 
 class TOptionsTextError : public std::runtime_error {
  public:

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "engine/ECoreOptionFlags.h"
+#include "options/ECoreOptionFlags.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ExceptionLogTypes.h"
+#include "exceptionlog/ExceptionLogTypes.h"
 #include "tests/handling/probe/Journal.h"
 
 namespace {

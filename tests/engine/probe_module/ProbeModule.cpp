@@ -3,8 +3,8 @@
 // loaded. The exports let a test ask what the module's engine found.
 #include <windows.h>
 
-#include "engine/ECore.h"
-#include "engine/EngineStartup.h"
+#include "core/ECore.h"
+#include "exceptionlog/EngineStartup.h"
 
 namespace {
 constinit TEngineContext engine;

@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "engine/ECoreOptionStream.h"
-#include "engine/ECoreSharedArea.h"
+#include "options/ECoreOptionStream.h"
+#include "core/ECoreSharedArea.h"
 #include "tests/support/ChildProcess.h"
 
 TLoadedModule::TLoadedModule(const std::string& fileName)

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/ECoreOptions.h"
+#include "options/ECoreOptions.h"
 
 // A module loaded for the test and freed afterwards.
 class TLoadedModule {

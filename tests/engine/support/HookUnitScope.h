@@ -2,7 +2,7 @@
 // with empty hook lists and leaves nothing patched.
 #pragma once
 
-#include "engine/EHook.h"
+#include "hook/EHook.h"
 
 class THookUnitScope {
  public:

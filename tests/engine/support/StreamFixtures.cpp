@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "engine/ECoreByteStream.h"
-#include "engine/ECoreTexts.h"
-#include "report/EEncrypt.h"
+#include "options/ECoreByteStream.h"
+#include "options/ECoreTexts.h"
+#include "codecs/EEncrypt.h"
 
 TFixtureWriter& TFixtureWriter::U8(std::uint8_t value) {
   bytes_.push_back(value);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/ExceptionLogTypes.h"
+#include "exceptionlog/ExceptionLogTypes.h"
 #include "tests/handling/probe/Journal.h"
 
 namespace {

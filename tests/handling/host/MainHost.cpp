@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "engine/EngineStartup.h"
-#include "engine/ExceptionLogClasses.h"
-#include "engine/ExceptionLogEvents.h"
+#include "exceptionlog/EngineStartup.h"
+#include "exceptionlog/ExceptionLogClasses.h"
+#include "exceptionlog/ExceptionLogEvents.h"
 #include "platform/runtime/SehGuard.h"
 #include "tests/handling/probe/Journal.h"
 

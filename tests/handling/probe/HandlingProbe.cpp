@@ -6,21 +6,21 @@
 #include <cstdio>
 #include <string>
 
-#include "debuginfo/EStackList.h"
-#include "engine/ECoreModules.h"
-#include "engine/EngineStartup.h"
-#include "engine/ExceptionLogClasses.h"
-#include "engine/ExceptionLogEngine.h"
-#include "engine/ExceptionLogEvents.h"
-#include "engine/ExceptionLogProcess.h"
-#include "engine/ExceptionLogStages.h"
+#include "callstack/EStackList.h"
+#include "core/ECoreModules.h"
+#include "exceptionlog/EngineStartup.h"
+#include "exceptionlog/ExceptionLogClasses.h"
+#include "exceptionlog/ExceptionLogEngine.h"
+#include "exceptionlog/ExceptionLogEvents.h"
+#include "exceptionlog/ExceptionLogProcess.h"
+#include "exceptionlog/ExceptionLogStages.h"
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/ExportBoundary.h"
 #include "platform/runtime/Thread.h"
-#include "report/EAttachmentFiles.h"
-#include "report/EAttachmentList.h"
-#include "report/EAttachmentNames.h"
-#include "report/EZip.h"
+#include "attachments/EAttachmentFiles.h"
+#include "attachments/EAttachmentList.h"
+#include "attachments/EAttachmentNames.h"
+#include "attachments/EZip.h"
 #include "tests/handling/probe/Journal.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report/ELogManagerEngine.h"
+#include "log/ELogManagerEngine.h"
 
 class TLogStageRecorder : public ILogStageEvents {
  public:
