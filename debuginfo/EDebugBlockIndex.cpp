@@ -254,8 +254,7 @@ bool TDebugBlockIndex::Answer(const TUnit& unit, std::uint64_t offset, std::int3
           CountingStartLine(names->Line, View(names->RoutineName), start, code) - names->Line + 2);
       if (countingShifts_) countingShifts_[procedure].store(shift, std::memory_order_relaxed);
     }
-    const std::int32_t lines = line - (names->Line + shift - 2);
-    location.RoutineLineOffset = lines < 0 ? 0 : lines;
+    location.RoutineLineOffset = LinesFromStart(line, std::int64_t{names->Line} + shift - 2);
   }
   return true;
 }

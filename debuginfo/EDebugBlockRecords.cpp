@@ -75,13 +75,13 @@ bool StartsWith(const std::uint8_t* code, std::size_t size,
 }  // namespace
 
 // Both assembler encodings of "mov ebp, esp" count as a frame.
-std::int32_t CountingStartLine(std::int32_t startLine, std::string_view routineName,
+std::int64_t CountingStartLine(std::int32_t startLine, std::string_view routineName,
                                std::uintptr_t procedureAddress, const TMemoryReader* code) {
-  if (routineName == "Finalization") return startLine - 1;
+  if (routineName == "Finalization") return std::int64_t{startLine} - 1;
   if (routineName == "Initialization") return startLine;
   std::uint8_t bytes[3] = {};
   const std::size_t got = code ? code->Read(procedureAddress, bytes, sizeof bytes) : 0;
   const bool frame = StartsWith(bytes, got, {0x55, 0x8B, 0xEC}) ||
                      StartsWith(bytes, got, {0x55, 0x89, 0xE5}) || StartsWith(bytes, got, {0x53});
-  return frame ? startLine : startLine - 1;
+  return frame ? startLine : std::int64_t{startLine} - 1;
 }

@@ -8,6 +8,7 @@
 // Offsets count from the module handle + kCodeSectionOffset.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -59,6 +60,15 @@ inline std::int32_t AdvanceLine(std::int32_t line, const TLineStep& step) {
 // The line a procedure counts its lines from: one before its recorded
 // `startLine` unless its code at `procedureAddress` opens with a stack frame
 // or a saved EBX; always one before for "Finalization", never for
-// "Initialization". `code` (may be null) reads those first bytes.
-std::int32_t CountingStartLine(std::int32_t startLine, std::string_view routineName,
+// "Initialization". `code` (may be null) reads those first bytes. In 64 bits:
+// one before the lowest 32-bit line is a line too.
+std::int64_t CountingStartLine(std::int32_t startLine, std::string_view routineName,
                                std::uintptr_t procedureAddress, const TMemoryReader* code);
+// The routine line offset of `line` in a procedure counting from
+// `countingStart`: the distance worked out in 64 bits, a negative one as 0,
+// and no more than the largest 32-bit number, whatever lines a damaged block
+// holds.
+inline std::int32_t LinesFromStart(std::int32_t line, std::int64_t countingStart) {
+  const std::int64_t lines = line - countingStart;
+  return lines <= 0 ? 0 : static_cast<std::int32_t>(std::min<std::int64_t>(lines, INT32_MAX));
+}

@@ -82,7 +82,9 @@ std::optional<TDovaroFunctionInfo> TDovaroFunctionsList::Find(
   if (after == functions_.begin()) return std::nullopt;
   TDovaroFunctionInfo& candidate = *(after - 1);
   if (candidate.Size == 0 && measure) candidate.Size = measure(candidate.Address);
-  if (address > candidate.Address + candidate.Size) return std::nullopt;
+  // In 64 bits: a range from a damaged export table may end past the
+  // 32-bit address space, and must not wrap round to its start.
+  if (address > std::uint64_t{candidate.Address} + candidate.Size) return std::nullopt;
   return candidate;
 }
 

@@ -82,6 +82,25 @@ std::string EightByteEscapeBlock(std::uint16_t version) {
   return writer.Block();
 }
 
+std::string LineLimitsBlock() {
+  W writer(6105, kBlockCasePassword);
+  const std::string lines =
+      W::FourBytes(0, 0, true) + writer.Name("TEdge.Low") +      // 0x10 line -2^31
+      W::FourBytes(-2, 0x10, false) +                            // 0x20 line 2^31 - 2 (wrapped)
+      W::FourBytes(1, 0x10, true) + writer.Name("TEdge.High") +  // 0x30 line 2^31 - 1
+      W::FourBytes(5, 0x08, false);                              // 0x38 line -2^31 + 4 (wrapped)
+  writer.AddUnit(writer.Name("Edge"), INT32_MIN, 0x10, 0x40, lines);
+  return writer.Block();
+}
+
+const CodeBytes& LineLimitsPrologues() {
+  static const CodeBytes prologues = {
+      {0x10, "\x90\x90\x90"},  // counts from the line before -2^31
+      {0x30, "\x55\x8B\xEC"},  // frame: counts from 2^31 - 1 itself
+  };
+  return prologues;
+}
+
 std::string OneRoutineBlock(const std::string& password, const std::string& routine) {
   W writer(6105, password);
   writer.AddUnit(writer.Name("Alpha"), 10, 0x100, 0x10,
@@ -114,6 +133,8 @@ std::vector<TBlockCase> HandWrittenBlockCases() {
        0x80},
       {"nested units", NestedUnitsBlock(), 6105, kBlockCasePassword, true, {}, 0x2100},
       {"continued names", ContinuedNamesBlock(), 6105, kBlockCasePassword, true, {}, 0x10},
+      {"lines at the 32-bit limits", LineLimitsBlock(), 6105, kBlockCasePassword, true,
+       LineLimitsPrologues(), 0x50},
   };
   for (std::uint16_t version : {404, 405, 450, 499}) {
     cases.push_back({"old version " + std::to_string(version),

@@ -31,6 +31,13 @@ std::string OldVersionBlock(std::uint16_t version);
 // A 4-byte escape record followed by two words (an 8-byte record from 423).
 std::string EightByteEscapeBlock(std::uint16_t version);
 
+// Lines at the ends of the 32-bit range: a procedure at the lowest line that
+// counts from the line before it, lines that wrap past either end, and a
+// procedure at the highest line.
+std::string LineLimitsBlock();
+// Prologues for LineLimitsBlock: the second procedure opens with a frame.
+const CodeBytes& LineLimitsPrologues();
+
 // One unit "Alpha" at 0x100 with the one procedure "TAlpha." + `routine`,
 // its names enciphered with `password`.
 std::string OneRoutineBlock(const std::string& password, const std::string& routine);

@@ -166,6 +166,32 @@ TEST(DebugBlock, EightByteEscape_IsAFourByteRecordBeforeVersion423) {
   }
 }
 
+TEST(DebugBlock, LinesAtThe32BitLimits_OffsetsNeverNegativeNorBeyond32Bits) {
+  const std::string block = LineLimitsBlock();
+  struct Row {
+    std::uint32_t offset;
+    const char* routine;
+    std::int32_t line, lineOffset;
+  } rows[] = {
+      {0x10, "Low", INT32_MIN, 1},              // from the line before the lowest
+      {0x2F, "Low", INT32_MAX - 1, INT32_MAX},  // wrapped back: 2^32 - 1 lines on, kept to 32 bits
+      {0x30, "High", INT32_MAX, 0},
+      {0x37, "High", INT32_MAX, 0},
+      {0x38, "High", INT32_MIN + 4, 0},  // wrapped forwards: before its start
+      {0x4F, "High", INT32_MIN + 4, 0},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << "offset 0x" << std::hex << row.offset);
+    auto found = Locate(block, row.offset, 6105, true, LineLimitsPrologues());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Unit, "Edge.cpp");
+    EXPECT_EQ(found->Class, "TEdge");
+    EXPECT_EQ(found->Routine, row.routine);
+    EXPECT_EQ(found->Line, row.line);
+    EXPECT_EQ(found->Offset, row.lineOffset);
+  }
+}
+
 TEST(DebugBlock, DamagedBlocks_FailWithoutReadingBeyondTheEnd) {
   const std::string block = EveryFormBlock();
   for (std::size_t cut : {0u, 3u, 4u, 10u, 20u}) {

@@ -115,9 +115,8 @@ class TLineWalk {
     location.RoutineLineOffset = 0;
     if (procedure.Seen) {
       const std::uintptr_t start = module_.Handle + kCodeSectionOffset + procedure.StartOffset;
-      const std::int32_t lines =
-          line - CountingStartLine(procedure.StartLine, names.RoutineName, start, code_);
-      location.RoutineLineOffset = lines < 0 ? 0 : lines;
+      location.RoutineLineOffset = LinesFromStart(
+          line, CountingStartLine(procedure.StartLine, names.RoutineName, start, code_));
     }
     return true;
   }

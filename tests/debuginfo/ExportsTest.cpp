@@ -102,3 +102,11 @@ TEST_F(ExportsFixture, AddressOutsideEveryExport_IsTheModuleAlone) {
   EXPECT_EQ(location.Precision, lpModule);
   EXPECT_EQ(location.RoutineName.Str(), "");
 }
+
+TEST(ExportedFunctions, RangeEndingPastTheAddressSpace_StillHoldsTheAddressesInIt) {
+  TDovaroFunctionsList functions({{"Last", 0xFFFFFF00u, 0x200}});
+  const auto found = functions.Find(0xFFFFFFF0u, nullptr);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->Name, "Last");
+  EXPECT_FALSE(functions.Find(0xFFFFFEFFu, nullptr));
+}
