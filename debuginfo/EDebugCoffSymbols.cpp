@@ -42,16 +42,18 @@ std::vector<TCoffCodeSymbol> ReadCoffCodeSymbols(const TPeFileView& file, std::s
       }
       const TPeFileSection* owner = file.SectionNumber(section);
       const bool code = owner && (owner->Characteristics & (kSectionCode | kSectionExecute));
-      if (code && !name.empty() && name[0] != '.' && value < owner->VirtualSize) {
+      if (code && !name.empty() && value < owner->VirtualSize) {
         if (symbols.size() >= limit) break;
-        if (file.Machine == kMachineI386 && name[0] == '_') name.remove_prefix(1);
+        if (name[0] == '.') name = {};  // ".text" of an object: a boundary
+        if (file.Machine == kMachineI386 && name.starts_with('_')) name.remove_prefix(1);
         symbols.push_back({owner->Rva + value, owner->Rva + owner->VirtualSize, name, currentFile});
       }
     }
     i += aux;
   }
-  std::stable_sort(
-      symbols.begin(), symbols.end(),
-      [](const TCoffCodeSymbol& a, const TCoffCodeSymbol& b) { return a.Rva < b.Rva; });
+  std::stable_sort(symbols.begin(), symbols.end(),
+                   [](const TCoffCodeSymbol& a, const TCoffCodeSymbol& b) {
+                     return a.Rva < b.Rva || (a.Rva == b.Rva && !a.Name.empty() && b.Name.empty());
+                   });
   return symbols;
 }

@@ -13,10 +13,12 @@
 struct TCoffCodeSymbol {
   std::uint32_t Rva = 0;
   std::uint32_t SectionEnd = 0;  // the relative address just past its section
-  std::string_view Name;         // without the i386 leading underscore
+  // Without the i386 leading underscore; empty for the symbol of an object's
+  // section, which only marks where that object's code begins.
+  std::string_view Name;
   std::string_view File;         // the source file of its object, or ""
 };
 
 // The symbols in executable sections, sorted by address (at one address the
-// first one listed comes first); at most `limit` of them.
+// named ones first, in the order listed); at most `limit` of them.
 std::vector<TCoffCodeSymbol> ReadCoffCodeSymbols(const TPeFileView& file, std::size_t limit);

@@ -252,10 +252,11 @@ const TDwarfModuleIndex::TSymbol* TDwarfModuleIndex::SymbolAt(std::uint32_t rva)
       std::upper_bound(symbols_.begin(), symbols_.end(), rva,
                        [](std::uint32_t at, const TSymbol& s) { return at < s.Rva; });
   if (after == symbols_.begin()) return nullptr;
-  // Of symbols at one address the first listed names it.
+  // Of symbols at one address the first (a named one, if any) counts; an
+  // object's section symbol names nothing.
   auto symbol = after - 1;
   while (symbol != symbols_.begin() && (symbol - 1)->Rva == symbol->Rva) --symbol;
-  return rva < symbol->SectionEnd ? &*symbol : nullptr;
+  return rva < symbol->SectionEnd && symbol->Name.Length != 0 ? &*symbol : nullptr;
 }
 
 bool TDwarfModuleIndex::Find(std::uint32_t rva, TDwarfAnswer& answer) const {
@@ -292,7 +293,7 @@ bool TDwarfModuleIndex::Find(std::uint32_t rva, TDwarfAnswer& answer) const {
 std::vector<std::uint32_t> TDwarfModuleIndex::RoutineStarts() const {
   std::vector<std::uint32_t> starts;
   for (const TRoutine& routine : routines_) starts.push_back(routine.Entry);
-  for (const TSymbol& symbol : symbols_) starts.push_back(symbol.Rva);
+  for (const TSymbol& symbol : symbols_) starts.push_back(symbol.Rva);  // boundaries too
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   return starts;

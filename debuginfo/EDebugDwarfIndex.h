@@ -10,7 +10,8 @@
 // caller; at equal sizes the later entry) and the line row at or before the
 // address in the unit's line table. Where no unit holds the address, or the
 // unit names no routine there, the nearest COFF code symbol at or before it
-// in the same section names the routine.
+// in the same section names the routine (unless that is the section symbol
+// of an object whose code has no symbols of its own).
 //
 // Pure and bounded: a damaged file gives an index with what could be read,
 // or none; its memory is capped by TDwarfIndexLimits.
@@ -62,7 +63,8 @@ class TDwarfModuleIndex {
 
   std::uint32_t ImageBase() const { return imageBase_; }
   const TDwarfIndexFigures& Figures() const { return figures_; }
-  // The start of every routine and code symbol, for tests and benchmarks.
+  // The start of every routine and code symbol (and of each object's code
+  // where the symbols mark it), for tests and benchmarks.
   std::vector<std::uint32_t> RoutineStarts() const;
 
   struct TNameRef {

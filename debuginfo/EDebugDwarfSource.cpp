@@ -43,8 +43,10 @@ bool TELDebugInfoDwarf::GetLocation(std::uintptr_t address, TELLocationInfo& inf
   if (!ready_ || address < ModuleHandle() || address - ModuleHandle() > 0xFFFFFFFF) return false;
   const TDwarfModuleIndex* index = Index();
   TDwarfAnswer answer;
+  // A stripped program's symbols come without their source files: the
+  // routine alone is still an answer.
   if (!index || !index->Find(static_cast<std::uint32_t>(address - ModuleHandle()), answer) ||
-      answer.File.empty())
+      (answer.File.empty() && answer.Routine.empty()))
     return false;
   info.Address = address;
   info.UnitName = answer.File;

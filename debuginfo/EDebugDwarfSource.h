@@ -9,6 +9,9 @@
 // string table for the names of the DWARF sections). The file is read and
 // indexed on the first lookup that needs it, not when the module is
 // registered, and the file's bytes are freed once the index is built.
+// Unlike the other sources, a lookup that finds a routine but no source
+// file (a program stripped of its debug records keeps its symbols but not
+// their ".file" records) still succeeds, with the routine alone.
 //
 // Inside exception handling: the first lookup of a module may come while a
 // report is being built. It then reads the file (at most kDwarfFileLimit

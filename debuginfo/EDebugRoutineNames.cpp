@@ -126,10 +126,16 @@ std::string WithoutClones(std::string_view demangled) {
 
 std::string DemangledRoutineName(std::string_view stored) {
   if (!stored.starts_with("_Z") || stored.size() > kDemangleLimit) return std::string(stored);
+  // A stdcall routine's linkage name ends in "@<argument bytes>", which is
+  // no part of the mangling: it is kept behind the demangled name.
+  const std::size_t at = stored.find('@');
+  const std::string mangled(stored.substr(0, at));
   int status = 0;
   const std::unique_ptr<char, decltype(&std::free)> text(
-      abi::__cxa_demangle(std::string(stored).c_str(), nullptr, nullptr, &status), &std::free);
-  return status == 0 && text ? std::string(text.get()) : std::string(stored);
+      abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), &std::free);
+  if (status != 0 || !text) return std::string(stored);
+  return std::string(text.get()) +
+         std::string(at == std::string_view::npos ? "" : stored.substr(at));
 }
 
 TRoutineParts SplitRoutineName(std::string_view demangled) {

@@ -9,8 +9,9 @@
 #include <string>
 #include <string_view>
 
-// A C++ linkage name ("_Z...") demangled; any other name, or one that does
-// not demangle or is longer than the demangler is given, as it is.
+// A C++ linkage name ("_Z...") demangled (a stdcall "@8" kept behind it);
+// any other name, or one that does not demangle or is longer than the
+// demangler is given, as it is.
 std::string DemangledRoutineName(std::string_view stored);
 
 struct TRoutineParts {
