@@ -303,8 +303,9 @@ class TInfoScanner {
 
   void Run() {
     TDwarfCursor section(sections_.Info);
-    std::vector<std::uint64_t> unitOffsets;
-    while (!section.AtEnd() && scan_.Complete) {
+    // A unit that cannot be read is passed over: its length says where the
+    // next one begins. A limit reached ends the scan.
+    while (!section.AtEnd() && !limitReached_) {
       const std::size_t unitStart = section.Position();
       std::uint64_t length = section.U32();
       TDwarfUnitContext unit;
@@ -320,9 +321,8 @@ class TInfoScanner {
       section.Seek(unitEnd);
       unit.UnitOffset = unitStart;
       if (!ReadUnit(cursor, unit)) scan_.Complete = false;
-      unitOffsets.push_back(unitStart);
     }
-    AddArangesWhereMissing(unitOffsets);
+    AddArangesWhereMissing();
     ResolveNames();
   }
 
@@ -383,7 +383,8 @@ class TInfoScanner {
     }
     record.RoutineRangeCount = scan_.RoutineRanges.size() - record.FirstRoutineRange;
     scan_.Units.push_back(std::move(record));
-    return !cursor.Failed() && scan_.Complete;
+    unitOffsets_.push_back(unit.UnitOffset);
+    return !cursor.Failed() && !limitReached_;
   }
 
   void ReadUnitEntry(const TEntryValues& values, TDwarfUnitContext& unit,
@@ -407,7 +408,7 @@ class TInfoScanner {
   bool AddRoutine(std::size_t entryOffset, const TEntryValues& values,
                   const TDwarfUnitContext& unit, std::vector<TDwarfRange>& ranges) {
     if (entries_.size() >= limits_.Entries) {
-      scan_.Complete = false;
+      limitReached_ = true;
       return false;
     }
     TRoutineEntry entry;
@@ -420,7 +421,7 @@ class TInfoScanner {
     if (ranges.empty()) return true;
     if (scan_.Routines.size() >= limits_.Routines ||
         scan_.RoutineRanges.size() + ranges.size() > limits_.RoutineRanges) {
-      scan_.Complete = false;
+      limitReached_ = true;
       return false;
     }
     const auto routine = static_cast<std::uint32_t>(scan_.Routines.size());
@@ -430,15 +431,15 @@ class TInfoScanner {
     return true;
   }
 
-  void AddArangesWhereMissing(const std::vector<std::uint64_t>& unitOffsets) {
+  void AddArangesWhereMissing() {
     if (sections_.Aranges.empty()) return;
     std::vector<std::uint64_t> offsets;
     std::vector<std::vector<TDwarfRange>> ranges;
     ReadAranges(sections_, offsets, ranges);
     for (std::size_t i = 0; i < offsets.size(); ++i) {
-      const auto unit = std::lower_bound(unitOffsets.begin(), unitOffsets.end(), offsets[i]);
-      if (unit == unitOffsets.end() || *unit != offsets[i]) continue;
-      TDwarfUnitRecord& record = scan_.Units[static_cast<std::size_t>(unit - unitOffsets.begin())];
+      const auto unit = std::lower_bound(unitOffsets_.begin(), unitOffsets_.end(), offsets[i]);
+      if (unit == unitOffsets_.end() || *unit != offsets[i]) continue;
+      TDwarfUnitRecord& record = scan_.Units[static_cast<std::size_t>(unit - unitOffsets_.begin())];
       if (record.Ranges.empty()) record.Ranges = std::move(ranges[i]);
     }
   }
@@ -476,6 +477,8 @@ class TInfoScanner {
   const TDwarfSections& sections_;
   const TDwarfScanLimits& limits_;
   TDwarfInfoScan& scan_;
+  bool limitReached_ = false;
+  std::vector<std::uint64_t> unitOffsets_;  // of the units in scan_.Units
   std::vector<TRoutineEntry> entries_;
   std::vector<std::size_t> routineEntries_;  // the entry of each routine
 };

@@ -161,10 +161,20 @@ std::string UnitWith(const std::string& entries) {
 }
 
 // A module of one unit and the symbol "_Routine" at the code's start.
-std::string ModuleOf(const std::string& info, const std::string& abbrevs,
-                     const std::string& lines) {
-  return PeFile({{".debug_info", info}, {".debug_abbrev", abbrevs}, {".debug_line", lines}},
+std::string ModuleOf(const std::string& info, const std::string& abbrevs, const std::string& lines,
+                     const std::string& aranges = {}) {
+  return PeFile({{".debug_info", info},
+                 {".debug_abbrev", abbrevs},
+                 {".debug_line", lines},
+                 {".debug_aranges", aranges}},
                 {{"_Routine", 0, 1, 2, {}}});
+}
+
+// .debug_aranges: the code of the unit at `unitOffset` is kCode .. +0x40.
+std::string ArangesOf(std::uint32_t unitOffset) {
+  const std::string set = U16Bytes(2) + U32Bytes(unitOffset) + U8(4) + U8(0) + U32Bytes(0) +
+                          Address(kCode) + U32Bytes(0x40) + U32Bytes(0) + U32Bytes(0);
+  return U32Bytes(static_cast<std::uint32_t>(set.size())) + set;
 }
 
 }  // namespace
@@ -194,6 +204,7 @@ TEST(DwarfSource, DamagedData_GivesNoNamesFromWhatIsDamagedAndNeverReadsBeyondIt
     std::string abbrevs;
     std::string lines;
     bool linesKept;
+    std::string aranges = {};
   } rows[] = {
       {"line header length past the unit", UnitWith(""), kUnitAbbrev, lyingHeader, false},
       {"line unit length past the section", UnitWith(""), kUnitAbbrev, lyingUnit, false},
@@ -204,6 +215,9 @@ TEST(DwarfSource, DamagedData_GivesNoNamesFromWhatIsDamagedAndNeverReadsBeyondIt
       {"unit length past the section", U32Bytes(0x1000) + U16Bytes(4), kUnitAbbrev, lines, false},
       {"unit of version 9", U32Bytes(7) + U16Bytes(9) + U32Bytes(0) + U8(4), kUnitAbbrev, lines,
        false},
+      {"unit of version 9 before one with address ranges",
+       U32Bytes(7) + U16Bytes(9) + U32Bytes(0) + U8(4) + UnitWith(""), kUnitAbbrev, lines, true,
+       ArangesOf(0) + ArangesOf(11)},
       {"entry of no abbreviation", UnitWith(Uleb(7)), kUnitAbbrev, lines, true},
       {"abbreviations without their end", UnitWith(""), kUnitAbbrev.substr(0, 5), lines, false},
       {"abstract origin of itself", UnitWith(selfEntry), originAbbrevs, lines, true},
@@ -213,7 +227,7 @@ TEST(DwarfSource, DamagedData_GivesNoNamesFromWhatIsDamagedAndNeverReadsBeyondIt
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const std::string file = ModuleOf(row.info, row.abbrevs, row.lines);
+    const std::string file = ModuleOf(row.info, row.abbrevs, row.lines, row.aranges);
     const auto index = TDwarfModuleIndex::Build(Bytes(file));
     ASSERT_NE(index, nullptr) << "its symbols still name the code";
     const TDwarfAnswer answer = FindAt(*index, kCode + 4);
