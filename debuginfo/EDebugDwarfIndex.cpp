@@ -275,12 +275,14 @@ bool TDwarfModuleIndex::Find(std::uint32_t rva, TDwarfAnswer& answer) const {
     if (routineSpan) {
       const TRoutine& routine = routines_[routineSpan->Owner];
       answer.Routine = Text(routine.Name);
+      answer.NameSlot = routineSpan->Owner;
       if (const TRow* entry = RowAt(*unit, routine.Entry)) answer.EntryLine = entry->Line;
     }
   }
   if (answer.Routine.empty()) {
     if (const TSymbol* symbol = SymbolAt(rva)) {
       answer.Routine = Text(symbol->Name);
+      answer.NameSlot = static_cast<std::uint32_t>(routines_.size() + (symbol - symbols_.data()));
       answer.FromSymbols = true;
       if (answer.File.empty()) answer.File = Text(symbol->File);
       const TRow* entry = unit ? RowAt(*unit, symbol->Rva) : nullptr;

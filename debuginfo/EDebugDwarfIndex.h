@@ -41,6 +41,7 @@ struct TDwarfAnswer {
   std::uint32_t Line = 0;       // 0 when no line row holds the address
   std::uint32_t EntryLine = 0;  // the line of the routine's first byte, when known
   bool FromSymbols = false;     // the routine was named by a COFF symbol
+  std::uint32_t NameSlot = 0;   // which routine or symbol: below NameSlots()
 };
 
 // Figures of a built index, for the benchmark and the tests.
@@ -66,6 +67,8 @@ class TDwarfModuleIndex {
   // The start of every routine and code symbol (and of each object's code
   // where the symbols mark it), for tests and benchmarks.
   std::vector<std::uint32_t> RoutineStarts() const;
+  // How many routines and symbols can name an address.
+  std::size_t NameSlots() const { return routines_.size() + symbols_.size(); }
 
   struct TNameRef {
     std::uint32_t Offset = 0;

@@ -30,7 +30,10 @@ const TDwarfModuleIndex* TELDebugInfoDwarf::Index() const {
       const auto file =
           Access().ReadWholeFile(Access().ModuleFileName(ModuleHandle()), kDwarfFileLimit);
       if (file) index_ = TDwarfModuleIndex::Build(*file);
-      if (index_) outcome = kBuilt;
+      if (index_) {
+        procedureNames_ = std::make_unique<TOnceText[]>(index_->NameSlots());
+        outcome = kBuilt;
+      }
     } catch (...) {
       index_.reset();  // out of memory: the module has no names from here
     }
@@ -51,8 +54,10 @@ bool TELDebugInfoDwarf::GetLocation(std::uintptr_t address, TELLocationInfo& inf
   info.Address = address;
   info.UnitName = answer.File;
   info.SourceName = answer.File;
-  if (!answer.Routine.empty())
-    info.ProcedureName = ProcedureNameOf(SplitRoutineName(DemangledRoutineName(answer.Routine)));
+  if (!answer.Routine.empty() && answer.NameSlot < index->NameSlots()) {
+    info.ProcedureName = procedureNames_[answer.NameSlot].Get(
+        [&] { return ProcedureNameOf(SplitRoutineName(DemangledRoutineName(answer.Routine))); });
+  }
   info.LineNumber = static_cast<std::int32_t>(answer.Line);
   if (answer.Line != 0 && answer.EntryLine != 0)
     info.LineOffset = LinesAfter(answer.Line, answer.EntryLine);

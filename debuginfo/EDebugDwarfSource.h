@@ -18,12 +18,15 @@
 // bytes) and builds the index (capped by TDwarfIndexLimits), allocating on
 // the heap, and takes no lock: a lookup that finds another thread (or a
 // fault of its own thread) in the middle of the build names nothing from
-// this source instead of waiting. Later lookups only read the index and
-// allocate only the texts of their answer.
+// this source instead of waiting. Later lookups only read the index, and
+// allocate the texts of their answer and, the first time a routine is
+// named, its procedure name (demangled and split), which is kept for the
+// lookups after (at most one per routine; published without a lock).
 #pragma once
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "debuginfo/EDebugDwarfIndex.h"
 #include "debuginfo/EDebugSource.h"
@@ -43,8 +46,31 @@ class TELDebugInfoDwarf : public TELDebugInfoSource {
   const TDwarfModuleIndex* Index() const;
 
  private:
+  // A text made once by whichever thread needs it first and kept: the
+  // first one published wins, a later maker's copy is dropped.
+  class TOnceText {
+   public:
+    TOnceText() = default;
+    TOnceText(const TOnceText&) = delete;
+    TOnceText& operator=(const TOnceText&) = delete;
+    ~TOnceText() { delete text_.load(std::memory_order_acquire); }
+    template <class Make>
+    const std::string& Get(Make make) {
+      if (const std::string* kept = text_.load(std::memory_order_acquire)) return *kept;
+      auto made = std::make_unique<std::string>(make());
+      std::string* expected = nullptr;
+      if (text_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel))
+        return *made.release();
+      return *expected;
+    }
+
+   private:
+    std::atomic<std::string*> text_{nullptr};
+  };
+
   enum TState : int { kNotBuilt, kBuilding, kBuilt, kFailed };
   bool ready_ = false;
   mutable std::atomic<int> state_{kNotBuilt};
   mutable std::unique_ptr<TDwarfModuleIndex> index_;
+  mutable std::unique_ptr<TOnceText[]> procedureNames_;  // by TDwarfAnswer::NameSlot
 };

@@ -1,41 +1,39 @@
-// The DWARF source against an independent referee, on the modules the
-// Windows build made: the DLL (with its DWARF), and the nested fault host
-// built with -O0 -g and with -O2 -g. Every return address (the instruction
-// after each call, found with the instruction decoder) and every routine
-// start is named by the source's index and by
-// `i686-w64-mingw32-addr2line -f -C` (one process per module, all addresses
-// at once); where addr2line names no routine (code without DWARF routines:
-// the C runtime's and the static C++ library's), the code symbol that
-// `i686-w64-mingw32-nm -C` lists at or before the address is the referee
-// for the routine. Routine and line must agree on at least 99.5% of the
-// addresses; each difference is printed in a table.
+// The DWARF source against independent referees, on the modules the Windows
+// build made: the DLL (with its DWARF), and the nested fault host built with
+// -O0 -g and with -O2 -g. Every return address and every routine start
+// (CodeAddresses.h) is named by the source's index and by
+// `i686-w64-mingw32-addr2line -f -C` (Referee.h); where addr2line names no
+// routine (code without DWARF routines: the C runtime's and the static C++
+// library's), the code symbol that `i686-w64-mingw32-nm -C` lists at or
+// before the address is the referee for the routine. Routine and line must
+// agree on at least 99.5% of the addresses; each difference is printed in a
+// table.
 //
-// How addr2line is read: on this target it takes one leading underscore
-// off every DWARF routine name before demangling (the target's symbols
-// carry one), so a linkage name "_ZN..." comes out as "ZN..." and
-// "__mingw_x" as "_mingw_x"; the test gives the source's stored name the
-// same treatment before comparing, and compares demangled names where
-// addr2line could demangle. Native only: it runs Linux programs.
+// How addr2line is read: on this target it takes one leading underscore off
+// every DWARF routine name before demangling (the target's symbols carry
+// one), so a linkage name "_ZN..." comes out as "ZN..." and "__mingw_x" as
+// "_mingw_x"; the test gives the source's stored name the same treatment,
+// and demangles "ZN..." with the underscore put back. Native only: it runs
+// Linux programs.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "debuginfo/EDebugDwarfIndex.h"
 #include "debuginfo/EDebugLocate.h"
 #include "debuginfo/EDebugPeFile.h"
 #include "debuginfo/EDebugRoutineNames.h"
-#include "engine/EHookInstructionLength.h"
+#include "tests/debuginfo/CodeAddresses.h"
 #include "tests/debuginfo/FakeModuleAccess.h"
+#include "tests/debuginfo/Referee.h"
 
 namespace {
 
@@ -49,81 +47,37 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// The output of a command given `input` on its standard input.
-std::string RunCommand(const std::string& command, const std::string& input) {
-  char inputName[] = "/tmp/vipc_referee_XXXXXX";
-  const int fd = mkstemp(inputName);
-  if (fd < 0) return {};
-  const bool written = write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size());
-  close(fd);
-  std::string output;
-  FILE* pipe = written ? popen((command + " < " + inputName).c_str(), "r") : nullptr;
-  if (pipe) {
-    char buffer[65536];
-    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-    pclose(pipe);
-  }
-  unlink(inputName);
-  return output;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
-// Routine starts and the address after every call in the code between a
-// named start and the next start (the data the linker puts in the code
-// section after the last routine of an object is not walked).
-std::vector<std::uint32_t> AddressesToName(const TPeFileView& file,
-                                           const TDwarfModuleIndex& index) {
-  std::set<std::uint32_t> addresses;
-  const std::vector<std::uint32_t> starts = index.RoutineStarts();
-  for (std::size_t i = 0; i < starts.size(); ++i) {
-    const TPeFileSection* section = nullptr;
-    for (const TPeFileSection& candidate : file.Sections) {
-      if ((candidate.Characteristics & kSectionExecute) && starts[i] >= candidate.Rva &&
-          starts[i] < candidate.Rva + candidate.Bytes.size())
-        section = &candidate;
-    }
-    TDwarfAnswer named;
-    if (!section || !index.Find(starts[i], named) || named.Routine.empty()) continue;
-    addresses.insert(starts[i]);
-    const std::uint32_t end =
-        std::min<std::uint32_t>(i + 1 < starts.size() ? starts[i + 1] : 0xFFFFFFFF,
-                                section->Rva + static_cast<std::uint32_t>(section->Bytes.size()));
-    for (std::uint32_t at = starts[i]; at < end;) {
-      const std::uint8_t* bytes = section->Bytes.data() + (at - section->Rva);
-      const TInstruction instruction = DecodeInstruction(bytes, end - at);
-      const std::size_t step = WalkStep(instruction);
-      if (step == 0) break;
-      const bool call =
-          instruction.Status == TDecodeStatus::kDecoded &&
-          instruction.Map == TOpcodeMap::kOneByte &&
-          (instruction.Opcode == 0xE8 ||
-           (instruction.Opcode == 0xFF && (instruction.Reg == 2 || instruction.Reg == 3)));
-      at += static_cast<std::uint32_t>(step);
-      if (call && at < end) addresses.insert(at);
-    }
-  }
-  return {addresses.begin(), addresses.end()};
-}
-
 // A stored DWARF name as addr2line prints it on this target.
 std::string AsAddr2linePrintsIt(std::string_view stored) {
   if (stored.starts_with('_')) stored.remove_prefix(1);
   return std::string(stored);
 }
 
-// addr2line's name, demangled where it is the linkage name it could not
+// addr2line's name, demangled where it is a linkage name it could not
 // demangle itself ("ZN...": the underscore it took off put back).
 std::string Readable(const std::string& name) {
   if (name.size() > 1 && name[0] == 'Z' &&
       (name[1] == 'N' || name[1] == 'L' || std::isdigit(static_cast<unsigned char>(name[1]))))
     return DemangledRoutineName("_" + name);
   return name;
+}
+
+// Whether `ours` is what the code symbols name at `address`: the names of
+// the nearest symbols at or before it (an object's section symbol, ".text",
+// names nothing).
+bool SymbolsAgree(const std::map<std::uint32_t, std::set<std::string>>& symbols,
+                  std::uint32_t address, const std::string& ours, std::string& theirs) {
+  theirs = "?? / nm: -";
+  auto holder = symbols.upper_bound(address);
+  if (holder == symbols.begin()) return ours.empty();
+  --holder;
+  std::set<std::string> named;
+  for (const std::string& name : holder->second) {
+    if (!name.starts_with('.')) named.insert(name);
+  }
+  if (named.empty()) return ours.empty();
+  theirs = "?? / nm: " + *named.begin();
+  return named.count(ours) > 0;
 }
 
 struct TDifference {
@@ -141,74 +95,41 @@ void CompareWithReferee(const std::string& module) {
   const auto index = TDwarfModuleIndex::Build(bytes);
   ASSERT_NE(index, nullptr);
   EXPECT_TRUE(index->Figures().Complete);
-  const std::vector<std::uint32_t> addresses = AddressesToName(*file, *index);
+  const std::vector<std::uint32_t> addresses = StartsAndReturnAddresses(*file, *index);
   ASSERT_GT(addresses.size(), 100u);
-
-  std::string input;
-  for (std::uint32_t rva : addresses) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%x\n", rva + index->ImageBase());
-    input += text;
-  }
-  const std::vector<std::string> referee =
-      Lines(RunCommand("i686-w64-mingw32-addr2line -f -C -e '" + path + "'", input));
-  ASSERT_EQ(referee.size(), 2 * addresses.size());
-  // The code symbols, for the addresses addr2line names no routine at.
-  std::map<std::uint32_t, std::set<std::string>> symbols;
-  for (const std::string& line :
-       Lines(RunCommand("i686-w64-mingw32-nm --defined-only -C '" + path + "'", ""))) {
-    if (line.size() < 12 || (line[9] != 't' && line[9] != 'T')) continue;
-    symbols[static_cast<std::uint32_t>(std::stoul(line.substr(0, 8), nullptr, 16))].insert(
-        line.substr(11));
-  }
+  std::vector<std::uint32_t> absolute;
+  for (std::uint32_t rva : addresses) absolute.push_back(rva + index->ImageBase());
+  const std::vector<TAddr2lineAnswer> referee = RunAddr2line(path, absolute);
+  ASSERT_EQ(referee.size(), addresses.size()) << "addr2line did not answer every address";
+  const auto symbols = CodeSymbolsByNm(path);
 
   std::size_t agreed = 0, bySymbols = 0;
   std::vector<TDifference> differences;
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     TDwarfAnswer answer;
     index->Find(addresses[i], answer);
-    const std::string& refereeName = referee[2 * i];
-    const std::string& location = referee[2 * i + 1];
-    const std::size_t colon = location.rfind(':', location.find(" (discriminator"));
-    const std::string refereeLine =
-        location.substr(colon + 1, location.find(' ', colon) - colon - 1);
+    const TAddr2lineAnswer& their = referee[i];
     const std::string ourLine = answer.Line ? std::to_string(answer.Line) : "?";
-    const bool lineAgrees = refereeLine == ourLine || (refereeLine == "0" && ourLine == "?");
+    const bool lineAgrees = their.Line == ourLine || (their.Line == "0" && ourLine == "?");
     bool nameAgrees = false;
-    std::string ours, theirs = refereeName;
-    if (refereeName == "??") {
-      // Only symbols can name it: the nearest one at or before the address.
+    std::string ours, theirs = their.Routine;
+    if (their.Routine == "??") {
       ++bySymbols;
-      const std::uint32_t address = addresses[i] + index->ImageBase();
-      auto holder = symbols.upper_bound(address);
       ours = DemangledRoutineName(answer.Routine);
-      theirs = "?? / nm: -";
-      if (holder != symbols.begin()) {
-        --holder;
-        // An object's section symbol (".text") names nothing.
-        std::set<std::string> named;
-        for (const std::string& name : holder->second) {
-          if (!name.starts_with('.')) named.insert(name);
-        }
-        nameAgrees = named.empty() ? ours.empty() : named.count(ours) > 0;
-        if (!named.empty()) theirs = "?? / nm: " + *named.begin();
-      } else {
-        nameAgrees = ours.empty();
-      }
+      nameAgrees = SymbolsAgree(symbols, absolute[i], ours, theirs);
     } else {
       ours = answer.FromSymbols ? "(symbol) " + DemangledRoutineName(answer.Routine)
                                 : Readable(AsAddr2linePrintsIt(answer.Routine));
-      nameAgrees = ours == Readable(refereeName);
+      nameAgrees = ours == Readable(their.Routine);
     }
     if (nameAgrees && lineAgrees) {
       ++agreed;
       continue;
     }
-    std::string why = !nameAgrees && !lineAgrees ? "routine and line"
-                      : !nameAgrees              ? "routine"
-                                                 : "line";
-    differences.push_back(
-        {addresses[i] + index->ImageBase(), ours, ourLine, theirs, refereeLine, why});
+    differences.push_back({absolute[i], ours, ourLine, theirs, their.Line,
+                           !nameAgrees && !lineAgrees ? "routine and line"
+                           : !nameAgrees              ? "routine"
+                                                      : "line"});
   }
 
   const double share = 100.0 * static_cast<double>(agreed) / static_cast<double>(addresses.size());
@@ -243,8 +164,8 @@ TEST(DwarfReferee, HostAtO2_RoutinesAndLinesAgreeWithAddr2line) {
 }
 
 TEST(DwarfReferee, StrippedHost_NamesItsRoutinesFromTheSymbolTableAndBareOneHasNothing) {
-  const std::vector<std::uint8_t> symbolsOnly =
-      ReadFile(BuiltFile("nested_fault_host_symbols.exe"));
+  const std::string path = BuiltFile("nested_fault_host_symbols.exe");
+  const std::vector<std::uint8_t> symbolsOnly = ReadFile(path);
   ASSERT_FALSE(symbolsOnly.empty());
   const auto file = ReadPeFile(symbolsOnly);
   ASSERT_TRUE(file);
@@ -253,13 +174,8 @@ TEST(DwarfReferee, StrippedHost_NamesItsRoutinesFromTheSymbolTableAndBareOneHasN
   ASSERT_NE(index, nullptr);
   // The host's routines by their symbols, each named inside its code.
   std::map<std::string, std::uint32_t> found;
-  for (const std::string& line :
-       Lines(RunCommand("i686-w64-mingw32-nm --defined-only -C '" +
-                            BuiltFile("nested_fault_host_symbols.exe") + "'",
-                        ""))) {
-    if (line.size() > 11)
-      found[line.substr(11)] =
-          static_cast<std::uint32_t>(std::stoul(line.substr(0, 8), nullptr, 16));
+  for (const auto& [address, names] : CodeSymbolsByNm(path)) {
+    for (const std::string& name : names) found[name] = address;
   }
   for (const char* routine :
        {"(anonymous namespace)::WriteRecord(int)", "storage::ReadSection(int)",
@@ -285,6 +201,7 @@ TEST(DwarfReferee, StrippedHost_NamesItsRoutinesFromTheSymbolTableAndBareOneHasN
   EXPECT_EQ(location.Precision, lpRoutine);
   EXPECT_EQ(location.OwnerClass.Str(), "storage");
   EXPECT_EQ(location.RoutineName.Str(), "ReadSection");
+
   EXPECT_EQ(TDwarfModuleIndex::Build(ReadFile(BuiltFile("nested_fault_host_bare.exe"))), nullptr);
 }
 
