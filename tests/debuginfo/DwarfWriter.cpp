@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tests/debuginfo/DebugBlockWriter.h"
+#include "tests/debuginfo/JdbgWriter.h"
 
 namespace dwarf_writer {
 
@@ -25,15 +26,10 @@ std::string Padded(std::string bytes, std::size_t size) {
 }
 }  // namespace
 
-std::string Uleb(std::uint64_t value) {
-  std::string out;
-  do {
-    std::uint8_t byte = value & 0x7F;
-    value >>= 7;
-    if (value) byte |= 0x80;
-    out += static_cast<char>(byte);
-  } while (value);
-  return out;
+// The unsigned LEB128 numbers of DWARF are the variable-length numbers of
+// JDBG tables.
+std::string Uleb(std::uint32_t value) {
+  return VarUInt(value);
 }
 
 std::string Sleb(std::int64_t value) {

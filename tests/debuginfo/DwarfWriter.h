@@ -14,7 +14,7 @@ inline constexpr std::uint32_t kImageBase = 0x00400000;
 inline constexpr std::uint32_t kCodeRva = 0x1000;  // .text, 0x1000 bytes
 inline constexpr std::uint32_t kCode = kImageBase + kCodeRva;
 
-std::string Uleb(std::uint64_t value);
+std::string Uleb(std::uint32_t value);
 std::string Sleb(std::int64_t value);
 std::string U8(std::uint8_t value);
 std::string Address(std::uint32_t value);  // 4 bytes
