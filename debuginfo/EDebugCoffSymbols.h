@@ -16,7 +16,7 @@ struct TCoffCodeSymbol {
   // Without the i386 leading underscore; empty for the symbol of an object's
   // section, which only marks where that object's code begins.
   std::string_view Name;
-  std::string_view File;         // the source file of its object, or ""
+  std::string_view File;  // the source file of its object, or ""
 };
 
 // The symbols in executable sections, sorted by address (at one address the
