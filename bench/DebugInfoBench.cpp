@@ -1,7 +1,8 @@
 // Lookups per second of the debug sources: every return address of a large
 // module (the code after each near call that lands in the module's code) is
 // resolved through the compact block (indexed once, and indexed for every
-// single lookup as a module without an index is), the map source and the
+// single lookup as a module without an index is), the map source, the DWARF
+// source (the same module with its DWARF, debuginfo_fixture.dll) and the
 // export-table fallback (every routine of the map taken as an export).
 // A block answer reads the first bytes of the procedure through the live
 // memory reader, which asks the system about the page each time.
@@ -156,6 +157,26 @@ int main(int argc, char** argv) {
   Measure("map source", addresses, [&](std::uintptr_t address, TCodeLocation& location) {
     LocateInModule(mapView, address, 0, location, false, false, services);
   });
+
+  // The fixture with its DWARF, as a module built with -g is named: its file
+  // is read and indexed on the first lookup.
+  if (HMODULE withDwarf = LoadLibraryA("debuginfo_fixture.dll")) {
+    const auto dwarfHandle = reinterpret_cast<std::uintptr_t>(withDwarf);
+    auto dwarfSource = CreateOtherDebugSource(dwarfHandle);
+    TModuleDebugView dwarfView;
+    dwarfView.Known = true;
+    dwarfView.OtherSource = dwarfSource.get();
+    const auto dwarfAddresses = ReturnAddresses(dwarfHandle);
+    const auto first = std::chrono::steady_clock::now();
+    TCodeLocation location{};
+    LocateInModule(dwarfView, dwarfAddresses.front() - 1, 0, location, false, false, services);
+    std::printf("dwarf source: first lookup (the file read and indexed) %.1f ms\n",
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - first)
+                    .count());
+    Measure("dwarf source", dwarfAddresses, [&](std::uintptr_t address, TCodeLocation& location) {
+      LocateInModule(dwarfView, address, 0, location, false, false, services);
+    });
+  }
 
   auto functions = FunctionsFromMap(map, handle);
   TModuleDebugView exportView;

@@ -92,7 +92,7 @@ TDovaroModuleInfo* FindModuleInfo(std::uintptr_t address);
 TDovaroModuleInfo* ModuleEntryByHandle(std::uintptr_t handle);
 
 class TELDebugInfoSource;
-// The first of map, TD32 and JDBG data that opens and is ready for the
+// The first of map, TD32, JDBG and DWARF data that opens and is ready for the
 // module, or null. Never raises.
 std::unique_ptr<TELDebugInfoSource> CreateOtherDebugSource(std::uintptr_t moduleHandle);
 

@@ -16,13 +16,14 @@ class TLiveModuleAccess final : public TModuleAccess {
     return std::string(name, length);
   }
 
-  std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) const override {
+  std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path,
+                                                         std::size_t limit) const override {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::nullopt;
     std::optional<std::vector<std::uint8_t>> bytes;
     LARGE_INTEGER size{};
-    if (GetFileSizeEx(file, &size) && size.QuadPart < 0x40000000) {
+    if (GetFileSizeEx(file, &size) && static_cast<std::uint64_t>(size.QuadPart) <= limit) {
       std::vector<std::uint8_t> content(static_cast<std::size_t>(size.QuadPart));
       DWORD read = 0;
       if (content.empty() ||

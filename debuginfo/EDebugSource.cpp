@@ -1,5 +1,6 @@
 #include "debuginfo/EDebugSource.h"
 
+#include "debuginfo/EDebugDwarfSource.h"
 #include "debuginfo/EDebugJedy.h"
 #include "debuginfo/EDebugMap.h"
 #include "debuginfo/EDebugTD32.h"
@@ -30,5 +31,6 @@ std::unique_ptr<TELDebugInfoSource> CreateOtherDebugSource(std::uintptr_t module
                                                            const TModuleAccess& access) {
   if (auto map = TryOpen<TELDebugInfoMap>(moduleHandle, access)) return map;
   if (auto td32 = TryOpen<TELDebugInfoTD32>(moduleHandle, access)) return td32;
-  return TryOpen<TELDebugInfoJedy>(moduleHandle, access);
+  if (auto jdbg = TryOpen<TELDebugInfoJedy>(moduleHandle, access)) return jdbg;
+  return TryOpen<TELDebugInfoDwarf>(moduleHandle, access);
 }

@@ -1,5 +1,6 @@
-// The "other" debug sources of a module (map text, TD32 data, JDBG data):
-// one interface, one file per format. Each source reads its data once when it
+// The "other" debug sources of a module (map text, TD32 data, JDBG data,
+// the module file's own DWARF and symbols): one interface, one file per
+// format. Each source reads its data once when it
 // is created and answers lookups from memory afterwards.
 #pragma once
 
@@ -33,8 +34,11 @@ class TModuleAccess {
   virtual ~TModuleAccess() = default;
   // The module's file name as the system reports it (at most 260 characters).
   virtual std::string ModuleFileName(std::uintptr_t handle) const = 0;
-  // The whole file, or nothing when it does not exist or cannot be read.
-  virtual std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) const = 0;
+  // The whole file, or nothing when it does not exist, cannot be read or is
+  // larger than `limit` bytes.
+  virtual std::optional<std::vector<std::uint8_t>> ReadWholeFile(
+      const std::string& path, std::size_t limit = kWholeFileLimit) const = 0;
+  static constexpr std::size_t kWholeFileLimit = 0x40000000;
   // The memory the module's image is read from.
   virtual const TMemoryReader& Memory() const = 0;
 };
@@ -86,6 +90,6 @@ class TELDebugInfoSource {
   const TModuleAccess& access_;
 };
 
-// Tries the map, TD32 and JDBG sources in this order through `access`.
+// Tries the map, TD32, JDBG and DWARF sources in this order through `access`.
 std::unique_ptr<TELDebugInfoSource> CreateOtherDebugSource(std::uintptr_t moduleHandle,
                                                            const TModuleAccess& access);

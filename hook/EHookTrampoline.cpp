@@ -1,5 +1,6 @@
 #include "hook/EHookTrampoline.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "x86/EHookInstructionLength.h"
@@ -72,6 +73,13 @@ std::int64_t BranchDestination(std::size_t offset, const TInstruction& decoded) 
 
 bool LeavesBlock(std::int64_t destination, std::size_t covered) {
   return destination < 0 || destination >= static_cast<std::int64_t>(covered);
+}
+
+// The step over a covered instruction decoded from the covered bytes alone.
+// The plan stepped over an invalid one byte by byte; from fewer bytes it may
+// read as unfinished instead (step 0), and is stepped over the same way.
+std::size_t CoveredStep(const TInstruction& decoded) {
+  return std::max<std::size_t>(WalkStep(decoded), 1);
 }
 
 }  // namespace
@@ -160,7 +168,7 @@ std::vector<std::uint8_t> BuildTrampoline(const std::uint8_t* target, const TTra
         }
       }
     }
-    offset += WalkStep(decoded);
+    offset += CoveredStep(decoded);
   }
   return trampoline;
 }
@@ -181,7 +189,7 @@ std::vector<TTrampolinePlace> TrampolinePlaces(const std::uint8_t* target,
         nextStub += kJumpSize;
       }
     }
-    offset += WalkStep(decoded);
+    offset += CoveredStep(decoded);
   }
   places.push_back(
       {plan.CoveredBytes, targetAddress + static_cast<std::uint32_t>(plan.CoveredBytes), false});

@@ -17,7 +17,9 @@
 #      program reads it, saves its picture (dialog.png in the output folder),
 #      types an e-mail address and presses "Don't Send"; the engine logs the
 #      report, the process ends with the fault's code and the stored report is
-#      printed from the log file;
+#      printed from the log file; its call stack names the host's own routines
+#      SaveTheDocument and main with their lines, from the DWARF of a host
+#      built with -g;
 #   8. the engine delivers: a copy of the DLL whose engine options the ELDATA tool
 #      rewrites to file reports into the stand-in Mantis tracker on 127.0.0.1
 #      (the DLL itself keeps its options file's address) faults twice in the same
@@ -111,6 +113,13 @@ act_status=0
 log=$(ls "$engine_unix"/VInstallParamsClient*.elf 2>/dev/null | head -n 1)
 echo "== the stored report, from $(basename "${log:-the log file}")"
 if [ -n "$log" ]; then tr -d '\r' < "$log"; else echo "(no log file)"; act_status=1; fi
+# The host is built with -g and nothing else: its own DWARF names its frames.
+for routine in SaveTheDocument main; do
+  if [ -n "$log" ] && ! grep -q "|fault_host.exe *|main.cpp *| *|$routine *|[0-9]" "$log"; then
+    echo "(the report does not name $routine of fault_host.exe with its line)"
+    act_status=1
+  fi
+done
 echo "== the dialog's picture: $engine_unix/dialog.png"
 [ -f "$engine_unix/dialog.png" ] || act_status=1
 [ $status -ne 0 ] || status=$act_status

@@ -22,9 +22,10 @@ class FakeModuleAccess : public TModuleAccess {
   }
 
   std::string ModuleFileName(std::uintptr_t) const override { return FileName; }
-  std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) const override {
+  std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path,
+                                                         std::size_t limit) const override {
     auto it = Files.find(path);
-    if (it == Files.end()) return std::nullopt;
+    if (it == Files.end() || it->second.size() > limit) return std::nullopt;
     return std::vector<std::uint8_t>(it->second.begin(), it->second.end());
   }
   const TMemoryReader& Memory() const override { return memory_; }

@@ -9,6 +9,7 @@
 #include "debuginfo/EDebugBlockRecords.h"
 #include "debuginfo/EDebugByteCursor.h"
 #include "debuginfo/EDebugLocate.h"
+#include "debuginfo/EDebugPeFile.h"
 #include "DebugBlockWalk.h"
 #include "LocationExpectations.h"
 #include "fixture/BlockFixture.h"
@@ -103,11 +104,14 @@ ExpectedLocation Expected(const TFixtureSite& site) {
 }  // namespace
 
 TEST_F(GeneratedBlock, StrippedModule_HasNoDwarfLeft) {
-  // The DWARF section names sit in the file's string table.
-  EXPECT_NE(ReadFileBytes(ProgramFolder() + "debuginfo_fixture.dll").find(".debug_line"),
-            std::string::npos);
-  EXPECT_EQ(ReadFileBytes(ProgramFolder() + "debuginfo_fixture_stripped.dll").find(".debug_line"),
-            std::string::npos);
+  // The DWARF sections are named through the file's string table (the text
+  // ".debug_line" also stands in the code that reads them).
+  const auto hasLines = [](const std::string& file) {
+    const auto view = ReadPeFile(AsBytes(file));
+    return view && view->Section(".debug_line") != nullptr;
+  };
+  EXPECT_TRUE(hasLines(ReadFileBytes(ProgramFolder() + "debuginfo_fixture.dll")));
+  EXPECT_FALSE(hasLines(ReadFileBytes(ProgramFolder() + "debuginfo_fixture_stripped.dll")));
 }
 
 TEST_F(GeneratedBlock, RoutinesAtKnownLines_ResolveToUnitClassRoutineLineAndOffset) {

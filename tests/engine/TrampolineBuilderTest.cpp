@@ -128,6 +128,22 @@ TEST(TrampolineBuilder, UnhookableTargets_AreRefusedWithTheirReason) {
   }
 }
 
+// Bytes that are no instruction in the covered block (here C4 F8 FF, after
+// AND AL and CLI) are copied as the plan stepped over them, one by one, even
+// where the covered bytes alone end before the decoder can call them invalid.
+TEST(TrampolineBuilder, InvalidBytesInTheCoveredBlock_AreSteppedOverAsThePlanDid) {
+  const std::vector<std::uint8_t> target = {0x24, 0xE8, 0xFA, 0xC4, 0xF8, 0xFF, 0x90, 0x90,
+                                            0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90, 0x90};
+  const TTrampolinePlan plan = PlanTrampoline(target.data(), target.size());
+  ASSERT_EQ(plan.Error, TTrampolineError::kNone);
+  ASSERT_EQ(plan.CoveredBytes, kJumpSize);
+  const std::vector<std::uint8_t> trampoline =
+      BuildTrampoline(target.data(), plan, 0x00401000, 0x00500000);
+  EXPECT_TRUE(std::equal(target.begin(), target.begin() + 5, trampoline.begin()));
+  EXPECT_EQ(TrampolinePlaces(target.data(), plan, 0x00401000).size(), 5u)
+      << "AND, CLI, two single bytes and the jump back";
+}
+
 TEST(TrampolineBuilder, Jump_IsE9WithTheDisplacementFromItsEnd) {
   const TRelativeJump jump = EncodeJump(0x00401000, 0x00401010);
   EXPECT_EQ(jump.Opcode, 0xE9);

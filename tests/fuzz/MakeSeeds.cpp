@@ -2,7 +2,8 @@
 // blocks of the modules the Windows build made, the map text its generator
 // wrote, code of the built DLL, the option streams of the options files, log
 // files of the log tests' reports and the golden bug reports, the fixtures of
-// the TD32 and JDBG tests, and the stand-in server's replies.
+// the TD32 and JDBG tests, module files with DWARF, and the stand-in
+// server's replies.
 //
 //   fuzz_seeds <Windows build bin folder> <source root> <output folder>
 //
@@ -23,6 +24,7 @@
 #include "installer/BrisoleWire.h"
 #include "platform/memory/PeLayout.h"
 #include "log/ELogManagerFormat.h"
+#include "tests/debuginfo/DwarfWriter.h"
 #include "tests/debuginfo/JdbgWriter.h"
 #include "tests/debuginfo/TD32Writer.h"
 #include "tests/report/support/LogReports.h"
@@ -219,6 +221,13 @@ int main(int argc, char** argv) {
   CodeSeeds(bin);
   LoadedImageSeed(bin, "debuginfo_exports_fixture.dll");
   Write("td32", "TD32Writer.tds", TD32Writer{}.Data());
+  // Module files with DWARF: the written ones of each version and the
+  // smallest host the build made (GCC's DWARF 5 and COFF symbols).
+  for (std::uint16_t version : {2, 3, 4, 5}) {
+    Write("dwarf", "written_v" + std::to_string(version) + ".exe",
+          dwarf_writer::TwoRoutineModule(version));
+  }
+  if (const auto host = ReadFile(bin / "fault_host.exe")) Write("dwarf", "fault_host.exe", *host);
   Write("jdbg", "JdbgWriter.jdbg", JdbgWriter{}.Data());
 
   // Log files: the log tests' reports, and the golden reports stored as a

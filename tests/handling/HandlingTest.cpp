@@ -530,3 +530,105 @@ TEST(Handling, ReproduceRequest_AfterTheDetailedKindItsTextIsTheReportsRequestSe
   EXPECT_GT(note, section);
   EXPECT_LT(note, run.log.find("\r\n\r\n", section)) << "the note is the section's item";
 }
+
+namespace {
+
+// One row of the report's call stack table, its cells without padding.
+struct TStackRow {
+  std::string Address, Module, Unit, Class, Procedure, Line;
+};
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') + 1 - first);
+}
+
+// The rows of the faulting thread's block ("|*Exception Thread: ...").
+std::vector<TStackRow> ExceptionThreadRows(const std::string& report) {
+  std::vector<TStackRow> rows;
+  std::size_t at = report.find("\r\n|*Exception Thread:");
+  if (at == std::string::npos) return rows;
+  at = report.find("\r\n|--", at + 2);  // the line under the header
+  for (at = report.find("\r\n", at + 2); at != std::string::npos;) {
+    const std::size_t end = report.find("\r\n", at + 2);
+    const std::string line = report.substr(at + 2, end - at - 2);
+    if (line.rfind("|--", 0) == 0 || line.size() < 10 || line[9] != '|') break;
+    std::vector<std::string> cells;
+    for (std::size_t from = 1, bar; (bar = line.find('|', from)) != std::string::npos;
+         from = bar + 1)
+      cells.push_back(Trimmed(line.substr(from, bar - from)));
+    if (cells.size() == 6)
+      rows.push_back({cells[0], cells[1], cells[2], cells[3], cells[4], cells[5]});
+    at = end;
+  }
+  return rows;
+}
+
+// CRC-16/XMODEM computed bit by bit, as the bug identifier is defined.
+std::string Crc16Hex(const std::string& text) {
+  unsigned crc = 0;
+  for (unsigned char byte : text) {
+    crc ^= unsigned{byte} << 8;
+    for (int bit = 0; bit < 8; ++bit)
+      crc = (crc & 0x8000) ? ((crc << 1) ^ 0x1021) & 0xFFFF : (crc << 1) & 0xFFFF;
+  }
+  char hex[5];
+  std::snprintf(hex, sizeof hex, "%04X", crc);
+  return hex;
+}
+
+}  // namespace
+
+TEST(Handling, HostBuiltWithDebugInformation_ItsReportNamesEachNestedRoutineWithItsLine) {
+  const struct {
+    const char* host;
+    const char* scenario;
+    const char* outermost;  // the routine the thread started in
+  } cases[] = {
+      {"nested_fault_host_o0.exe", "nested-main", "main"},
+      {"nested_fault_host_o2.exe", "nested-main", "main"},
+      {"nested_fault_host_o2.exe", "nested-thread", "ProjectThread"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.host) + " " + c.scenario);
+    const TScenario run = RunScenario(c.scenario, c.host);
+    EXPECT_EQ(run.ExitCode, kAccessViolation) << Dump(run);
+    const std::vector<TStackRow> rows = ExceptionThreadRows(run.Report);
+    ASSERT_FALSE(rows.empty()) << run.Report;
+    // The lines the host marked, innermost first as the stack lists them.
+    const std::vector<std::string> frames = {"WriteRecord", "storage::ReadSection",
+                                             "TProject::OpenDocument", "LoadProject", c.outermost};
+    std::size_t next = 0;
+    for (const std::string& frame : frames) {
+      SCOPED_TRACE(frame);
+      const auto marks = run.Lines("host: line " + frame + " ");
+      ASSERT_EQ(marks.size(), 1u) << Dump(run);
+      const std::string line = marks[0].substr(marks[0].rfind(' ') + 1);
+      const std::size_t split = frame.rfind("::");
+      const std::string owner = split == std::string::npos ? "" : frame.substr(0, split);
+      const std::string routine = split == std::string::npos ? frame : frame.substr(split + 2);
+      const auto found = std::find_if(rows.begin() + next, rows.end(), [&](const TStackRow& row) {
+        return row.Procedure == routine && row.Class == owner;
+      });
+      ASSERT_NE(found, rows.end()) << run.Report;
+      EXPECT_EQ(found->Module, std::string(c.host));
+      EXPECT_EQ(found->Unit, "NestedFaultHost.cpp");
+      EXPECT_EQ(found->Line.substr(0, found->Line.find('[')), line) << run.Report;
+      EXPECT_NE(found->Line.find('['), std::string::npos);
+      next = static_cast<std::size_t>(found - rows.begin()) + 1;
+    }
+    EXPECT_EQ(rows[0].Procedure, "WriteRecord") << "the faulting address is the first row";
+    // The identifier follows from the rows with lines: unit, class, routine
+    // and the line's distance from the routine's first line.
+    std::string text =
+        ItemValue(run.Report, "1.2") + ItemValue(run.Report, "2.3") + ItemValue(run.Report, "2.5");
+    for (const TStackRow& row : rows) {
+      if (row.Line.empty()) continue;
+      const std::size_t open = row.Line.find('[');
+      text += row.Unit + row.Class + row.Procedure +
+              row.Line.substr(open + 1, row.Line.size() - open - 2);
+    }
+    EXPECT_EQ(ItemValue(run.Report, "2.7"), Crc16Hex(text)) << run.Report;
+  }
+}
