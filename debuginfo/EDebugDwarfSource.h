@@ -40,6 +40,7 @@ class TELDebugInfoDwarf : public TELDebugInfoSource {
   bool Open() override;
   bool IsReady() const override { return ready_; }
   bool GetLocation(std::uintptr_t address, TELLocationInfo& info) const override;
+  bool CountsWhenOptionsAreChosen() const override { return false; }
 
   // The index, built on the first call; null when the file could not be read
   // or holds nothing to name, or while another call is building it.

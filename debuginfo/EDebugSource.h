@@ -64,6 +64,12 @@ class TELDebugInfoSource {
   virtual bool IsReady() const = 0;
   // Fills `info`; false when no unit name is found. Never raises.
   virtual bool GetLocation(std::uintptr_t address, TELLocationInfo& info) const = 0;
+  // Whether this data makes its module one "with debug information" when the
+  // options in effect for an exception are chosen. The map, TD32 and JDBG
+  // files do; a program's own compiler DWARF and symbols do not, so a host
+  // that merely was built with -g keeps the options of the module that
+  // carries the engine (its dialog, log and delivery).
+  virtual bool CountsWhenOptionsAreChosen() const { return true; }
 
   std::uintptr_t ModuleHandle() const { return moduleHandle_; }
 

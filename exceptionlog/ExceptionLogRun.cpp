@@ -46,7 +46,8 @@ TDovaroModuleInfo* EntryOf(TModuleHandle module) {
 }
 
 bool HasDebugInformation(const TDovaroModuleInfo* entry) {
-  return entry && (entry->DebugInfo || entry->OtherDebugSource);
+  return entry && (entry->DebugInfo || (entry->OtherDebugSource &&
+                                        entry->OtherDebugSource->CountsWhenOptionsAreChosen()));
 }
 
 bool IsConsoleProgram() {

@@ -619,6 +619,11 @@ TEST(Handling, HostBuiltWithDebugInformation_ItsReportNamesEachNestedRoutineWith
       next = static_cast<std::size_t>(found - rows.begin()) + 1;
     }
     EXPECT_EQ(rows[0].Procedure, "WriteRecord") << "the faulting address is the first row";
+    // The host's own DWARF names its code; it does not make the host's
+    // default options the ones in effect: the engine's module keeps its own.
+    const auto notified = run.Lines("ExceptionNotify ");
+    ASSERT_EQ(notified.size(), 1u) << Dump(run);
+    EXPECT_NE(notified[0].find(" options=handling_probe.dll"), std::string::npos) << notified[0];
     // The identifier follows from the rows with lines: unit, class, routine
     // and the line's distance from the routine's first line.
     std::string text =

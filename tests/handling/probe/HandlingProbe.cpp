@@ -67,11 +67,20 @@ std::string ShownMessage() {
   return text;
 }
 
+// The file name of the module whose options are in effect.
+std::string OptionsInEffectModule() {
+  const TExceptionLogEngine* e = InterceptionEngine();
+  if (!e) return {};
+  const std::string& path = e->EffectiveOptions.ModulePath();
+  return path.substr(path.find_last_of("\\/") + 1);
+}
+
 void Notify(const char* name, const TDovaroExceptionRecord& record, bool& goOn) {
   JournalLine(std::string(name) + " thread=" + Id(GetCurrentThreadId()) + " raise=" +
               Id(record.RaiseThread) + " class=" + ExceptionClassName(record.RaisedObject) +
               " message=" + ExceptionMessage(record.RaisedObject).value_or("") +
-              " shown=" + ShownMessage() + " stack=" + StackRoutines(record));
+              " shown=" + ShownMessage() + " stack=" + StackRoutines(record) +
+              " options=" + OptionsInEffectModule());
   if (clearGoOn) goOn = false;
   if (raiseInCallback) {
     raiseInCallback = false;
