@@ -33,7 +33,7 @@ struct TDialogException {
 class IDialogEvents {
  public:
   virtual ~IDialogEvents() = default;
-  // The custom button (text 21) was pressed: true when the dialog closes.
+  // The custom button (HelpButton) was pressed: true when the dialog closes.
   virtual bool CustomButtonClick() = 0;
   // The user asked to terminate (or restart): the event handlers confirm;
   // false when one withdrew the request.
