@@ -44,9 +44,9 @@ class TZipEntryNames {
   std::vector<std::string> used_;  // upper-cased
 };
 
-// The scratch file that carries a module's options from the engine's
-// shutdown to the leak report: temporary folder + process id and module
-// handle as 8 upper-case hexadecimal digits each + ".bin".
+// The name of a scratch file of a module's options: temporary folder +
+// process id and module handle as 8 upper-case hexadecimal digits each +
+// ".bin". Nothing of the engine writes such a file today.
 std::string ScratchFileName(std::string_view temporaryFolder, std::uint32_t processId,
                             std::uintptr_t moduleHandle);
 

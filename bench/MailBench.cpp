@@ -63,7 +63,7 @@ TSmtpMail SmallMail(std::uint16_t port) {
 // Notes when the bar last moved: the moment the message's last piece left.
 class TLastPieceClock : public ISendProgress {
  public:
-  void ShowText(int) override {}
+  void ShowText(TTextId) override {}
   void SetCounter(int, int) override {}
   void ResetBar() override {}
   void SetBar(int) override { LastPiece = TClock::now(); }

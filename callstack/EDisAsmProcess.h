@@ -27,6 +27,5 @@ class TProcessListingLookup : public IListingLookup {
 };
 
 // The listing of this process's code around `address` with the sources above,
-// headed by `title` (customizable text 14 of the options in effect).
-TAssemblerListing AssemblerListing(std::uint32_t address,
-                                   std::string_view title = kAssemblerInformationText);
+// headed by `title` (TTextId::AssemblerTitle of the options in effect).
+TAssemblerListing AssemblerListing(std::uint32_t address, std::string_view title);

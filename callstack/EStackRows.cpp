@@ -8,21 +8,6 @@
 
 namespace {
 
-enum THeaderText : int {
-  kMainText = 98,
-  kExceptionThreadText = 99,
-  kRunningThreadText = 100,
-  kCallingThreadText = 101,
-  kIdText = 102,
-  kPriorityText = 103,
-  kClassText = 104,
-  kMemoryLeakText = 105,
-  kDataText = 106,
-  kTypeText = 107,
-  kTotalSizeText = 108,
-  kCountText = 109,
-};
-
 std::string Format(const char* format, auto... values) {
   const int length = std::snprintf(nullptr, 0, format, values...);
   std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
@@ -32,12 +17,12 @@ std::string Format(const char* format, auto... values) {
 
 std::string LeakHeader(const TCodeLocation& item, bool forReport, const TDovaroModuleOptions& o) {
   std::string typeName = item.LeakTypeName.Str();
-  if (typeName == "Data") typeName = o.Text(kDataText);
+  if (typeName == "Data") typeName = o.Text(TTextId::LeakData);
   return std::string(forReport ? "+" : "") +
-         Format("%s: %s=%s; %s=%d; %s=%d", o.Text(kMemoryLeakText).c_str(),
-                o.Text(kTypeText).c_str(), typeName.c_str(), o.Text(kTotalSizeText).c_str(),
-                static_cast<int>(item.LeakTotalSize), o.Text(kCountText).c_str(),
-                static_cast<int>(item.LeakCount));
+         Format("%s: %s=%s; %s=%d; %s=%d", o.Text(TTextId::MemoryLeak).c_str(),
+                o.Text(TTextId::LeakTypeLabel).c_str(), typeName.c_str(),
+                o.Text(TTextId::LeakTotalSizeLabel).c_str(), static_cast<int>(item.LeakTotalSize),
+                o.Text(TTextId::LeakCountLabel).c_str(), static_cast<int>(item.LeakCount));
 }
 
 }  // namespace
@@ -81,22 +66,22 @@ std::string ThreadHeaderText(const TCodeLocation& item, bool forReport,
   if (item.IsLeakEntry) return LeakHeader(item, forReport, options);
   std::string text;
   if (item.StackOrigin == 0) {
-    text = options.Text(kCallingThreadText);
+    text = options.Text(TTextId::CallingThread);
   } else if (item.IsExceptionAddress) {
-    text = (forReport ? "*" : "") + options.Text(kExceptionThreadText);
+    text = (forReport ? "*" : "") + options.Text(TTextId::ExceptionThread);
   } else {
-    text = options.Text(kRunningThreadText);
+    text = options.Text(TTextId::RunningThread);
   }
   text += ": ";
   const auto id = static_cast<std::int32_t>(item.OwnerThread);
   const std::optional<int> priority = facts.Priority(item.OwnerThread);
   const std::string priorityText = priority ? std::to_string(*priority) : "??";
-  text += Format("%s=%d; %s=%s", options.Text(kIdText).c_str(), id < 0 ? 0 : id,
-                 options.Text(kPriorityText).c_str(), priorityText.c_str());
+  text += Format("%s=%d; %s=%s", options.Text(TTextId::ThreadIdLabel).c_str(), id < 0 ? 0 : id,
+                 options.Text(TTextId::ThreadPriorityLabel).c_str(), priorityText.c_str());
   const std::string className = facts.ClassName(item.OwnerThread);
   if (forReport || !className.empty()) {
-    text += Format("; %s=%s", options.Text(kClassText).c_str(), className.c_str());
+    text += Format("; %s=%s", options.Text(TTextId::ThreadClassLabel).c_str(), className.c_str());
   }
-  if (facts.IsMainThread(item.OwnerThread)) text += "; [" + options.Text(kMainText) + "]";
+  if (facts.IsMainThread(item.OwnerThread)) text += "; [" + options.Text(TTextId::MainThread) + "]";
   return text;
 }

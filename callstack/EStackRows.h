@@ -39,8 +39,7 @@ struct TStackRowTexts {
 };
 TStackRowTexts StackRowTexts(const TCodeLocation& item);
 
-// Customizable texts 92 to 97: the column captions.
-inline constexpr int kStackColumnCaptionTexts = 92;
+// The columns, captioned by the texts from TTextId::StackColumns on.
 inline constexpr int kStackColumnCount = 6;
 
 // Whether `item` opens a new thread block after `previous` (none for the

@@ -28,8 +28,8 @@ std::string WithoutEvery(std::string text, std::string_view part) {
 
 }  // namespace
 
-std::string TDovaroModuleOptions::Text(int index) const {
-  return ExpandVariables(StoredText(index));
+std::string TDovaroModuleOptions::Text(TTextId id) const {
+  return ExpandVariables(StoredText(id));
 }
 
 std::string TDovaroModuleOptions::LogFileName(const std::string& name) const {

@@ -14,24 +14,6 @@
 
 namespace {
 
-// Customizable texts of the classic dialog.
-enum : int {
-  kTextCaption = 3,
-  kTextOk = 17,
-  kTextHelp = 21,
-  kTextHeader = 26,
-  kTextRestart = 27,
-  kTextTerminate = 28,
-  kTextTell = 29,
-  kTextReport = 30,
-  kTextDetails = 31,
-  kTextLink = 32,
-  kTextQuestion = 33,
-  kTextEmail = 34,
-  kTextSend = 35,
-  kTextDontSend = 36,
-  kTextInvalidEmail = 157,
-};
 constexpr COLORREF kLinkColour = RGB(0, 0, 255);
 constexpr int kMaximumMessageLines = 8;
 
@@ -107,25 +89,27 @@ class TClassicDialog {
     bitmap_ = static_cast<HBITMAP>(
         LoadImageA(DialogResourceModule(), EL_ERROR_NAME, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
     offered_ = SendingOffered(options_, exception_.Duplicate);
-    SetWindowTextA(dialog, options_.Text(kTextCaption).c_str());
-    SetText(IDC_CLASSIC_HEADER, options_.Text(kTextHeader), fonts_.Bold);
+    SetWindowTextA(dialog, options_.Text(TTextId::DialogCaption).c_str());
+    SetText(IDC_CLASSIC_HEADER, options_.Text(TTextId::ClassicHeader), fonts_.Bold);
     SetText(IDC_CLASSIC_MESSAGE, NormaliseLineBreaks(exception_.Message), fonts_.Message);
     SetText(IDC_CLASSIC_TERMINATE,
-            options_.Text(options_.TerminateAction() == 1 ? kTextTerminate : kTextRestart),
+            options_.Text(options_.TerminateAction() == 1 ? TTextId::TerminateCheckBox
+                                                          : TTextId::RestartCheckBox),
             fonts_.Message);
-    SetText(IDC_CLASSIC_TELL, options_.Text(kTextTell), fonts_.Bold);
-    SetText(IDC_CLASSIC_REPORT, options_.Text(kTextReport), fonts_.Message);
-    SetText(IDC_CLASSIC_DETAILS, options_.Text(kTextDetails) + " " + options_.Text(kTextLink),
+    SetText(IDC_CLASSIC_TELL, options_.Text(TTextId::TellUs), fonts_.Bold);
+    SetText(IDC_CLASSIC_REPORT, options_.Text(TTextId::ReportNotice), fonts_.Message);
+    SetText(IDC_CLASSIC_DETAILS,
+            options_.Text(TTextId::DetailsLead) + " " + options_.Text(TTextId::DetailsLink),
             fonts_.Message);
-    SetText(IDC_CLASSIC_QUESTION, options_.Text(kTextQuestion), fonts_.Message);
+    SetText(IDC_CLASSIC_QUESTION, options_.Text(TTextId::ReproduceQuestion), fonts_.Message);
     SetText(IDC_CLASSIC_REPRODUCE, NormaliseLineBreaks(options_.ReproduceNote), fonts_.Fixed);
-    SetText(IDC_CLASSIC_EMAIL_LABEL, options_.Text(kTextEmail), fonts_.Message);
+    SetText(IDC_CLASSIC_EMAIL_LABEL, options_.Text(TTextId::EmailLabel), fonts_.Message);
     SetText(IDC_CLASSIC_EMAIL, IniRead(kDialogSettingsFile, kUserSection, kEmailKey, ""),
             fonts_.Message);
-    SetText(IDC_CLASSIC_HELP, options_.Text(kTextHelp), fonts_.Message);
-    SetText(IDC_CLASSIC_SEND, options_.Text(kTextSend), fonts_.Message);
-    SetText(IDC_CLASSIC_DONT_SEND, options_.Text(offered_ ? kTextDontSend : kTextOk),
-            fonts_.Message);
+    SetText(IDC_CLASSIC_HELP, options_.Text(TTextId::HelpButton), fonts_.Message);
+    SetText(IDC_CLASSIC_SEND, options_.Text(TTextId::SendReportButton), fonts_.Message);
+    SetText(IDC_CLASSIC_DONT_SEND,
+            options_.Text(offered_ ? TTextId::DontSendButton : TTextId::OkButton), fonts_.Message);
     LayOut();
     HWND focus = GetDlgItem(dialog, IDC_CLASSIC_SEND);
     if (!offered_) {
@@ -172,7 +156,8 @@ class TClassicDialog {
     in.QuestionHeight = Wrapped(IDC_CLASSIC_QUESTION, fonts_.Message);
     in.FixedLineHeight = LineHeight(dialog_, fonts_.Fixed);
     in.ShowEmail = offered_ && (delivery != 1 || options_.WebDelivery() != 0);
-    in.EmailLabelWidth = TextWidth(dialog_, fonts_.Message, options_.Text(kTextEmail).c_str());
+    in.EmailLabelWidth =
+        TextWidth(dialog_, fonts_.Message, options_.Text(TTextId::EmailLabel).c_str());
     in.ShowHelp = options_.DialogFlags() & DlgShowHelpButton;
     in.SendTextWidth = Width(IDC_CLASSIC_SEND, fonts_.Message);
     in.DontSendTextWidth = Width(IDC_CLASSIC_DONT_SEND, fonts_.Message);
@@ -223,11 +208,11 @@ class TClassicDialog {
     EndPaint(dialog_, &paint);
   }
 
-  // Text 31 and a space in the window's colour, then the link text in blue
+  // DetailsLead and a space in the window's colour, then the link text in blue
   // with the underlined font.
   void DrawDetailsLine(const DRAWITEMSTRUCT& item) {
-    const std::string lead = options_.Text(kTextDetails) + " ";
-    const std::string link = options_.Text(kTextLink);
+    const std::string lead = options_.Text(TTextId::DetailsLead) + " ";
+    const std::string link = options_.Text(TTextId::DetailsLink);
     HDC dc = item.hDC;
     FillRect(dc, &item.rcItem, GetSysColorBrush(COLOR_BTNFACE));
     SetBkMode(dc, TRANSPARENT);
@@ -305,7 +290,7 @@ class TClassicDialog {
       events_.UserEmailTyped(email);
     } else if (!email.empty()) {
       frame_.StopAutoClose();
-      ShowErrorBox(dialog_, options_, kTextInvalidEmail);
+      ShowErrorBox(dialog_, options_, TTextId::InvalidEmail);
       frame_.StartAutoClose();
       if (kind_ == dkNone) kind_ = dkClassic;  // a close request is withdrawn with it
       return;

@@ -13,7 +13,6 @@ constexpr UINT_PTR kShownCheckTimer = 1;
 constexpr UINT_PTR kAutoCloseTimer = 2;
 constexpr UINT_PTR kKeepInFrontTimer = 3;
 constexpr int kTemplateCaptionHeight = 18;
-constexpr int kErrorTextCaption = 2;
 
 HFONT FontLike(const LOGFONTA& base, LONG weight, bool underline) {
   LOGFONTA font = base;
@@ -292,8 +291,8 @@ std::string ControlText(HWND dialog, int id) {
   return text;
 }
 
-void ShowErrorBox(HWND owner, const TDovaroModuleOptions& options, int textIndex) {
-  const std::string text = options.Text(textIndex);
-  const std::string caption = options.Text(kErrorTextCaption);
+void ShowErrorBox(HWND owner, const TDovaroModuleOptions& options, TTextId textId) {
+  const std::string text = options.Text(textId);
+  const std::string caption = options.Text(TTextId::ErrorCaption);
   MessageBoxA(owner, text.c_str(), caption.c_str(), MB_OK | MB_ICONERROR);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dialogs/EDialogLayout.h"
+#include "options/ECoreTexts.h"
 
 class TDovaroModuleOptions;
 
@@ -96,9 +97,9 @@ class TDialogFrame {
   std::vector<HWND> ownWindows_;  // the process's top-level windows when the dialog opened
 };
 
-// Shows `text` in a message box with the caption of customizable text 2
-// ("Error.") over `owner`.
-void ShowErrorBox(HWND owner, const TDovaroModuleOptions& options, int textIndex);
+// Shows the text `textId` in a message box captioned by the text
+// ErrorCaption ("Error.") over `owner`.
+void ShowErrorBox(HWND owner, const TDovaroModuleOptions& options, TTextId textId);
 
 // The module whose resources hold the templates: the one this code is in.
 HINSTANCE DialogResourceModule();

@@ -36,24 +36,24 @@ std::string WithoutAccelerators(std::string_view text);
 // What the classic dialog shows and how high its texts are (each wrapped to
 // kClassicTextWidth in its font).
 struct TClassicLayoutInput {
-  int HeaderHeight = 0;   // text 26, bold
+  int HeaderHeight = 0;   // ClassicHeader, bold
   int MessageHeight = 0;  // the exception message
   int LineHeight = 0;     // one line of the message font
   bool ShowTerminate = false;
   bool SendingOffered = false;
-  int TellHeight = 0;    // text 29, bold
-  int ReportHeight = 0;  // text 30
+  int TellHeight = 0;    // TellUs, bold
+  int ReportHeight = 0;  // ReportNotice
   bool ShowDetails = false;
-  int DetailsHeight = 0;  // text 31, a space and the link text 32
+  int DetailsHeight = 0;  // DetailsLead, a space and DetailsLink
   bool ShowReproduce = false;
-  int QuestionHeight = 0;   // text 33
+  int QuestionHeight = 0;   // ReproduceQuestion
   int FixedLineHeight = 0;  // one line of the fixed font (the reproduce box holds four)
   bool ShowEmail = false;
-  int EmailLabelWidth = 0;  // text 34 in one line
+  int EmailLabelWidth = 0;  // EmailLabel in one line
   bool ShowHelp = false;
-  int SendTextWidth = 0;      // text 35 without "&"
-  int DontSendTextWidth = 0;  // text 36 (or 17) without "&"
-  int HelpTextWidth = 0;      // text 21 without "&"
+  int SendTextWidth = 0;      // SendReportButton without "&"
+  int DontSendTextWidth = 0;  // DontSendButton (or OkButton) without "&"
+  int HelpTextWidth = 0;      // HelpButton without "&"
   int BorderWidth = 1;
 };
 

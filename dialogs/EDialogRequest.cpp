@@ -12,8 +12,6 @@
 
 namespace {
 
-enum : int { kTextRequestCaption = 123, kTextRequestLabel = 124, kTextRequestButton = 125 };
-
 class TReproduceRequest {
  public:
   TReproduceRequest(const TDialogException& exception, const TDialogRect& workArea, bool& shown)
@@ -42,15 +40,15 @@ class TReproduceRequest {
   BOOL Open(HWND dialog) {
     dialog_ = dialog;
     frame_.Prepare(dialog, false, false);
-    SetWindowTextA(dialog, options_.Text(kTextRequestCaption).c_str());
+    SetWindowTextA(dialog, options_.Text(TTextId::Request).c_str());
     HWND label = GetDlgItem(dialog, IDC_REQUEST_LABEL);
     HWND edit = GetDlgItem(dialog, IDC_REQUEST_EDIT);
     HWND button = GetDlgItem(dialog, IDC_REQUEST_OK);
-    const std::string labelText = options_.Text(kTextRequestLabel);
+    const std::string labelText = options_.Text(TTextId::RequestLabel);
     SendMessageA(label, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Message), FALSE);
     SetWindowTextA(label, labelText.c_str());
     SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Message), FALSE);
-    SetWindowTextA(button, options_.Text(kTextRequestButton).c_str());
+    SetWindowTextA(button, options_.Text(TTextId::RequestOkButton).c_str());
     SendMessageA(edit, WM_SETFONT, reinterpret_cast<WPARAM>(fonts_.Fixed), FALSE);
     SetWindowTextA(edit, NormaliseLineBreaks(options_.ReproduceNote).c_str());
 

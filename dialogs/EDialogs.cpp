@@ -9,11 +9,10 @@
 
 namespace {
 
-constexpr int kTextMessageBoxCaption = 3;
 constexpr char kCannotShow[] = "Cannot show the DialogBox window.";
 
 bool ShowMessageBox(const TDialogException& exception) {
-  const std::string caption = exception.Options->Text(kTextMessageBoxCaption);
+  const std::string caption = exception.Options->Text(TTextId::DialogCaption);
   return MessageBoxA(nullptr, exception.Message.c_str(), caption.c_str(),
                      MB_OK | MB_ICONHAND | MB_TASKMODAL | MB_TOPMOST | MB_SERVICE_NOTIFICATION) !=
          0;

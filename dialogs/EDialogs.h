@@ -1,6 +1,7 @@
 // The exception dialogs: the dispatcher that shows the dialog of the chosen
-// kind (none, the message box, the classic dialog, the detailed dialog), the
-// steps-to-reproduce request, and the work area they are centred in.
+// kind (none, the message box, the classic dialog; no detailed dialog is
+// built, so that kind falls back to the message box), the steps-to-reproduce
+// request, and the work area they are centred in.
 //
 // Everything runs on the thread that handles the exception; the dialogs are
 // modal and run their own message loop there. They read the options in
@@ -33,7 +34,7 @@ struct TDialogException {
 class IDialogEvents {
  public:
   virtual ~IDialogEvents() = default;
-  // The custom button (text 21) was pressed: true when the dialog closes.
+  // The custom button (HelpButton) was pressed: true when the dialog closes.
   virtual bool CustomButtonClick() = 0;
   // The user asked to terminate (or restart): the event handlers confirm;
   // false when one withdrew the request.
@@ -44,7 +45,9 @@ class IDialogEvents {
   // the user's address, and the report's item 3.3, take it.
   virtual void UserEmailTyped(const std::string& email) = 0;
   // The detailed dialog; false when it could not be shown. The classic
-  // dialog offers its details link only when it exists.
+  // dialog offers its details link only when it exists. No detailed dialog
+  // is built: nothing overrides these, so the link stays hidden and the
+  // dispatcher shows the message box instead.
   virtual bool DetailedDialogAvailable() const { return false; }
   virtual bool ShowDetailedDialog(int& /*kind*/, bool /*reopened*/) { return false; }
   // A warning of the dialogs ("Cannot show the DialogBox window.").

@@ -49,11 +49,6 @@ struct TListingSources {
   IListingLookup* Lookup = nullptr;             // none: no headers and no captions
 };
 
-// The section title is customizable text 14 of the options in effect; this is
-// its default.
-inline constexpr int kAssemblerInformationTextIndex = 14;
-inline constexpr std::string_view kAssemblerInformationText = "Assembler Information";
-
 struct TAssemblerListing {
   std::vector<std::string> Lines;  // without line ends
   // The title, ":", CR LF and a row of "-" as long as the longest line (at
@@ -62,10 +57,10 @@ struct TAssemblerListing {
 };
 
 // The instructions around `address`: at most 10 before it and 10 after it,
-// within 70 readable bytes on each side. Empty lines when the address itself
-// cannot be read.
+// within 70 readable bytes on each side, headed by `title` (the caller's
+// customizable text). Empty lines when the address itself cannot be read.
 TAssemblerListing AssemblerListing(std::uint32_t address, const TListingSources& sources,
-                                   std::string_view title = kAssemblerInformationText);
+                                   std::string_view title);
 
 // The routine's name as the listing shows it: the unit without its extension,
 // the class and the procedure, joined by "." (empty parts left out).

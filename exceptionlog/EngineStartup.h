@@ -1,8 +1,9 @@
 // The start and end of the engine's units, in their order: options (ECore),
-// debug information, leak detection, hooks (EHook), interception
-// (ExceptionLog). A module that carries the engine calls them from its entry
-// at process attach and detach; test programs call them from a fixture.
-// Nothing starts by itself when a program merely links the units.
+// hooks (EHook), interception (ExceptionLog); the debug information is read
+// when a module is registered, through the loaders the context lends. A
+// module that carries the engine calls them from its entry at process
+// attach and detach; test programs call them from a fixture. Nothing starts
+// by itself when a program merely links the units.
 #pragma once
 
 #include "core/EngineContext.h"

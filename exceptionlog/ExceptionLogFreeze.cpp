@@ -22,7 +22,6 @@ class EFrozenApplication : public Exception {
 namespace {
 constexpr DWORD kStepMilliseconds = 50;
 constexpr int kQuietSteps = 6;
-constexpr int kFrozenText = 156;
 }  // namespace
 
 void TFreezeThread::ReportFreeze() {
@@ -46,7 +45,7 @@ void TFreezeThread::ReportFreeze() {
   TLiveStackLocator locator;
   const TStackOverlayMemory memory(snapshot.Stack, LiveMemory());
   const auto stack = BuildCallStack(scan, memory, locator);
-  EFrozenApplication frozen(CurrentZuderaDodOptions().Text(kFrozenText));
+  EFrozenApplication frozen(CurrentZuderaDodOptions().Text(TTextId::ApplicationFrozen));
   TProcessRequest request;
   request.Object = &frozen;
   request.Address = r.Eip;

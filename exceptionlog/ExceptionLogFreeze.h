@@ -36,5 +36,5 @@ class TFreezeWatchdog {
 // Starts the watchdog when it does not run (`run`), or stops it.
 void ControlFreezeWatch(TExceptionLogEngine& engine, bool run);
 
-// The frozen application's exception (customizable text 156).
+// The frozen application's exception (the text ApplicationFrozen).
 class EFrozenApplication;

@@ -1,8 +1,8 @@
-// The stages of the sequence that are built: the report (the bug identifier,
-// the text and its inserted sections), the log file (the duplicate check,
-// the version check, the save), the screenshot with the exception's
-// temporary folder, the dialogs, and the delivery the module's entry lends
-// through the context. The others are still the pending ones.
+// The stages of the sequence: the report (the bug identifier, the text and
+// its inserted sections), the log file (the duplicate check, the version
+// check, the save), the screenshot with the exception's temporary folder,
+// the dialogs, and the delivery the module's entry lends through the
+// context. The engine makes no web error page, so it gives no web answer.
 #include <windows.h>
 
 #include <cstdint>
@@ -68,9 +68,9 @@ class TEngineStages final : public IHandlingStages {
                            const std::string& note) override {
     report_.AddReproduceRequest(e, f, note);
   }
-  bool AnswerWeb(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    return Pending().AnswerWeb(e, f);
-  }
+  // No web error page is made: a web request's exception is not answered
+  // here, and the runtime's own handling answers it.
+  bool AnswerWeb(TExceptionLogEngine&, const THandlingFacts&) override { return false; }
   void CheckLogVersion(TExceptionLogEngine& e, const THandlingFacts& f) override {
     const std::string version = ReportItemValue(f.Record ? f.Record->ReportText : "", "1.3");
     if (const auto failure = log_.CheckLogVersion(e.EffectiveOptions, version)) {
@@ -87,7 +87,9 @@ class TEngineStages final : public IHandlingStages {
   // folder and the work area its windows are placed in.
   void Deliver(TExceptionLogEngine& e, const THandlingFacts& f) override {
     const TEngineContext* context = EngineContext();
-    if (!context || !context->DeliverReport) return Pending().Deliver(e, f);
+    // Programs that start the units without the module's entry (tests) may
+    // lend no deliverer: nothing is sent then.
+    if (!context || !context->DeliverReport) return;
     TDeliveryPlace place;
     place.Folder = ExceptionFolder(e);
     const TDialogRect& area = dialogs_.WorkArea();
@@ -98,15 +100,13 @@ class TEngineStages final : public IHandlingStages {
     place.WholeLog = wholeLog_;
     context->DeliverReport(e, f, place);
   }
-  void DeleteTemporaryFiles(TExceptionLogEngine& e) override {
+  void DeleteTemporaryFiles(TExceptionLogEngine&) override {
     log_.CloseLogFile();
     wholeLog_.clear();
-    Pending().DeleteTemporaryFiles(e);
     folder_.Remove();
   }
 
  private:
-  static IHandlingStages& Pending() { return PendingStages(); }
   // The folder of the exception being handled, made at its first use.
   const std::string& ExceptionFolder(const TExceptionLogEngine& e) {
     if (!folder_.Path().empty()) return folder_.Path();

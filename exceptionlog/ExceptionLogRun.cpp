@@ -33,8 +33,6 @@
 namespace {
 
 constexpr TAddress kLanguageRaiseCallLength = 5;
-constexpr int kConsoleIntroText = 4;
-constexpr int kCustomDataFieldBit = 47;
 constexpr std::uint16_t kConsoleSubsystem = 3;
 
 TModuleHandle ModuleOfAddress(TAddress address) {
@@ -294,7 +292,7 @@ void TSequence::Dialogs() {
   if (request_.HandlerKind == hkWeb) {
     if (!stages_.AnswerWeb(engine_, facts_)) result_ = true;
   } else if (facts_.ConsoleProgram) {
-    const std::string text = o.Text(kConsoleIntroText) + "\r\n\r\n" + facts_.Record->ReportText;
+    const std::string text = o.Text(TTextId::ErrorIntro) + "\r\n\r\n" + facts_.Record->ReportText;
     DWORD written = 0;
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     if (!WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
@@ -433,7 +431,7 @@ void TSequence::RunSteps() {
   }
   std::vector<std::string> customData;
   FireListEvent(engine_, TListEvent::kCustomData, record, customData);
-  if (!customData.empty() && (o.GeneralFieldsShown() >> kCustomDataFieldBit & 1)) {
+  if (!customData.empty() && GeneralFieldShown(o.GeneralFieldsShown(), FieldCustomData)) {
     stages_.AddCustomInformation(engine_, facts_, customData);
   }
   section_ = 10;

@@ -2,8 +2,7 @@
 // the bug identifier and the report text, the duplicate check, the
 // screenshot, the dialog and the steps-to-reproduce request, the log, and
 // the delivery. The sequence calls them at their places through this narrow
-// interface; a stage that is not built yet does nothing and says so in one
-// debugger-output line.
+// interface.
 #pragma once
 
 #include <memory>
@@ -77,11 +76,5 @@ class IHandlingStages {
   virtual void DeleteTemporaryFiles(TExceptionLogEngine& engine) = 0;
 };
 
-// The stages of today's build: every one says it is not built yet, except
-// that the log, dialog and delivery stages then succeed without doing
-// anything, so the sequence goes on.
-IHandlingStages& PendingStages();
-
-// The stages that are built (the report, the log: duplicates, version
-// check, save); the others are the pending ones. One per engine.
+// The engine's stages. One per engine.
 std::unique_ptr<IHandlingStages> MakeEngineStages();

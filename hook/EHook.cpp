@@ -1,6 +1,6 @@
-// The hook unit's start and end. The unit starts after the options, debug
-// information and leak units and before the interception unit, and ends
-// after that unit, so the interception points stay in place while it ends.
+// The hook unit's start and end. The unit starts after the options unit and
+// before the interception unit, and ends after that unit, so the
+// interception points stay in place while it ends.
 #include "hook/EHook.h"
 
 #include <memory>

@@ -58,8 +58,62 @@ enum TBehaviourFlag : std::uint16_t {
   ReportCaughtExceptions = 0x0100,
 };
 
-// GeneralFieldsShown: one bit per general report item (bit k = item k).
-inline constexpr int kGeneralFieldCount = 48;
+// GeneralFieldsShown: one bit per general report item (bit k = item k), in
+// the order of kGeneralFieldNames.
+enum TGeneralField : int {
+  FieldStartDate = 0,
+  FieldApplicationName = 1,
+  FieldVersionNumber = 2,
+  FieldParameters = 3,
+  FieldCompilationDate = 4,
+  FieldUpTime = 5,
+  FieldExceptionDate = 6,
+  FieldExceptionAddress = 7,
+  FieldModuleName = 8,
+  FieldModuleVersion = 9,
+  FieldExceptionType = 10,
+  FieldExceptionMessage = 11,
+  FieldExceptionId = 12,
+  FieldExceptionCount = 13,
+  FieldExceptionStatus = 14,
+  FieldExceptionNote = 15,
+  FieldUserId = 16,
+  FieldUserName = 17,
+  FieldUserEmail = 18,
+  FieldUserPrivileges = 19,
+  FieldUserCompany = 20,
+  FieldFormClass = 21,
+  FieldFormText = 22,
+  FieldControlClass = 23,
+  FieldControlText = 24,
+  FieldComputerName = 25,
+  FieldTotalMemory = 26,
+  FieldFreeMemory = 27,
+  FieldTotalDisk = 28,
+  FieldFreeDisk = 29,
+  FieldSystemUpTime = 30,
+  FieldProcessor = 31,
+  FieldDisplayMode = 32,
+  FieldDisplayDpi = 33,
+  FieldVideoCard = 34,
+  FieldPrinter = 35,
+  FieldOsType = 36,
+  FieldOsBuild = 37,
+  FieldOsUpdate = 38,
+  FieldOsLanguage = 39,
+  FieldOsCharset = 40,
+  FieldIpAddress = 41,
+  FieldSubmask = 42,
+  FieldGateway = 43,
+  FieldDns1 = 44,
+  FieldDns2 = 45,
+  FieldDhcp = 46,
+  FieldCustomData = 47,
+};
+inline constexpr int kGeneralFieldCount = FieldCustomData + 1;
+constexpr bool GeneralFieldShown(std::uint64_t generalFieldsShown, TGeneralField field) {
+  return (generalFieldsShown >> field & 1) != 0;
+}
 inline constexpr std::uint64_t kAllGeneralFieldsShown =
     (std::uint64_t{1} << kGeneralFieldCount) - 1;
 // The item names, "Section|Item", also the field names offered to web trackers.

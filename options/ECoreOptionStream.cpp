@@ -152,11 +152,12 @@ void ReadOptionStream(TDovaroModuleOptions& o, TByteReader& s, int v) {
   for (std::uint32_t i = 0; i < filterCount; ++i) o.Filters().Add(ReadFilter(s, v));
   o.SetMailBodyText(s.ReadScrambledString());
   for (int index = 0; index < kCustomizedTextCount; ++index) {
-    if (v < 6000 && index == 68) s.ReadScrambledString();  // a text since dropped
-    if (TextExistsInVersion(index, v)) o.SetText(index, s.ReadScrambledString());
+    if (v < 6000 && index == TextIndex(TTextId::TotalMemoryLabel))
+      s.ReadScrambledString();  // a text since dropped stood before it
+    if (TextExistsInVersion(index, v)) o.SetText(TTextId(index), s.ReadScrambledString());
   }
   if (v >= 6000) o.SetTextsLanguage(s.ReadScrambledString());
-  if (!frozenText.empty()) o.SetText(156, frozenText);
+  if (!frozenText.empty()) o.SetText(TTextId::ApplicationFrozen, frozenText);
 }
 
 }  // namespace

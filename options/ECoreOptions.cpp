@@ -104,12 +104,14 @@ void TDovaroModuleOptions::SetEnabled(bool value) {
   Changed();
 }
 
-const std::string& TDovaroModuleOptions::StoredText(int index) const {
+const std::string& TDovaroModuleOptions::StoredText(TTextId id) const {
+  const int index = TextIndex(id);
   if (index < 0 || index >= kCustomizedTextCount) RaiseIndexError(index);
   return texts_[index];
 }
 
-void TDovaroModuleOptions::SetText(int index, std::string value) {
+void TDovaroModuleOptions::SetText(TTextId id, std::string value) {
+  const int index = TextIndex(id);
   if (index < 0 || index >= kCustomizedTextCount) RaiseIndexError(index);
   texts_[index] = std::move(value);
   Changed();

@@ -109,10 +109,10 @@ class TDovaroModuleOptions {
   }
 
   // The stored text without expansion, and Text with its %NAME% variables
-  // expanded (ExpandVariables). An index outside 0..157 raises EListError.
-  const std::string& StoredText(int index) const;
-  std::string Text(int index) const;
-  void SetText(int index, std::string value);
+  // expanded (ExpandVariables). An id outside 0..157 raises EListError.
+  const std::string& StoredText(TTextId id) const;
+  std::string Text(TTextId id) const;
+  void SetText(TTextId id, std::string value);
   const TCustomizedTexts& CustomizedTexts() const {
     return texts_;
   }

@@ -25,8 +25,8 @@ inline constexpr const char* kInternalErrorSupportAddress = "support@zuderadod.e
 extern const char* const kDevelopmentEnvironmentText;
 
 struct TInternalFailure {
-  // The handling step that was running, in decimal, or a leak stage's name
-  // (the handling flow's SectionCode).
+  // The handling step that was running, in decimal (the handling flow's
+  // SectionCode).
   std::string Section;
   TAddress Address = 0;            // where the failure was raised
   bool LanguageException = false;  // raised by a throw: the raising call is 5 bytes before

@@ -8,14 +8,9 @@
 
 namespace {
 
-constexpr int kCallStackTitleText = 8;
-constexpr int kModulesTitleText = 10;
-constexpr int kProcessesTitleText = 12;
-constexpr int kModuleColumnTexts = 126;   // 126 to 132
-constexpr int kProcessColumnTexts = 133;  // 133 to 140
 constexpr std::size_t kAddressWidth = 8;
 
-std::vector<std::string> Titles(const TDovaroModuleOptions& options, int first, int count) {
+std::vector<std::string> Titles(const TDovaroModuleOptions& options, TTextId first, int count) {
   std::vector<std::string> titles;
   for (int i = 0; i < count; ++i) titles.push_back(options.Text(first + i));
   return titles;
@@ -66,7 +61,7 @@ std::string PlainBlock(const std::string& title, TReportTable& table,
 
 std::string CallStackBlock(const TDovaroStackList& stack, const TDovaroModuleOptions& options,
                            IStackThreadFacts& threads) {
-  TReportTable table(Titles(options, kStackColumnCaptionTexts, kStackColumnCount), {kAddressWidth});
+  TReportTable table(Titles(options, TTextId::StackColumns, kStackColumnCount), {kAddressWidth});
   std::vector<const TCodeLocation*> visible;
   std::vector<std::vector<std::string>> rows;
   for (std::size_t i = 0; i < stack.Count(); ++i) {
@@ -80,7 +75,7 @@ std::string CallStackBlock(const TDovaroStackList& stack, const TDovaroModuleOpt
     if (StartsThreadBlock(*visible[i], i ? visible[i - 1] : nullptr)) ++blocks;
   // Each block adds at most four rows of its own: separator, blank, header
   // and separator.
-  std::string text = table.Head(options.Text(kCallStackTitleText), rows.size() + 4 * blocks);
+  std::string text = table.Head(options.Text(TTextId::CallStackTitle), rows.size() + 4 * blocks);
   for (std::size_t i = 0; i < visible.size(); ++i) {
     const TCodeLocation& item = *visible[i];
     if (StartsThreadBlock(item, i ? visible[i - 1] : nullptr)) {
@@ -99,22 +94,22 @@ std::string CallStackBlock(const TDovaroStackList& stack, const TDovaroModuleOpt
 
 std::string ModulesBlock(const std::vector<TModuleRow>& modules,
                          const TDovaroModuleOptions& options) {
-  TReportTable table(Titles(options, kModuleColumnTexts, 7), {kAddressWidth});
+  TReportTable table(Titles(options, TTextId::ModuleColumns, 7), {kAddressWidth});
   // The handle cells are as wide as their column: its width is known first.
   const std::size_t handleWidth = table.Width(0);
   std::vector<std::vector<std::string>> rows;
   rows.reserve(modules.size());
   for (const TModuleRow& module : modules) rows.push_back(ModuleCells(module, handleWidth));
-  return PlainBlock(options.Text(kModulesTitleText), table, rows);
+  return PlainBlock(options.Text(TTextId::ModulesTitle), table, rows);
 }
 
 std::string ProcessesBlock(const std::vector<TDovaroProcessInfo>& processes,
                            const TDovaroModuleOptions& options) {
-  TReportTable table(Titles(options, kProcessColumnTexts, 8), {});
+  TReportTable table(Titles(options, TTextId::ProcessColumns, 8), {});
   std::vector<std::vector<std::string>> rows;
   rows.reserve(processes.size());
   for (const TDovaroProcessInfo& process : processes) rows.push_back(ProcessCells(process));
-  return PlainBlock(options.Text(kProcessesTitleText), table, rows);
+  return PlainBlock(options.Text(TTextId::ProcessesTitle), table, rows);
 }
 
 std::string EmptyBlock(const std::string& title) {

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int kRegistersText = 141;
-constexpr int kStackText = 142;
-constexpr int kMemoryDumpText = 143;
 constexpr const char* kUnknownRegister = "????    ";
 constexpr std::size_t kStackTitleWidth = 21;
 constexpr int kDumpLines = 16;
@@ -74,7 +71,7 @@ std::string DumpText(TAddress stackPointer, TAddress address, const TMemoryReade
 
 std::string AssemblerSection(TAddress address, const TDovaroModuleOptions& options,
                              const TListingSources& listing) {
-  const std::string title = options.Text(kAssemblerInformationTextIndex);
+  const std::string title = options.Text(TTextId::AssemblerTitle);
   if (!AssemblerAndCpuShown(options))
     return title + ":\r\n" + std::string(title.size() + 1, '-') + "\r\n\r\n";
   const TAssemblerListing lines =
@@ -86,17 +83,17 @@ std::string AssemblerSection(TAddress address, const TDovaroModuleOptions& optio
 
 std::string CpuBlock(const TReportException& exception, const TDovaroModuleOptions& options,
                      const TMemoryReader& memory) {
-  const std::string registersTitle = options.Text(kRegistersText);
+  const std::string registersTitle = options.Text(TTextId::RegistersTitle);
   if (!AssemblerAndCpuShown(options)) return EmptyBlock(registersTitle);
   const std::array<std::string, 8> r = RegisterTexts(exception.ContextAddress, memory);
-  std::string stackTitle = options.Text(kStackText) + ":";
+  std::string stackTitle = options.Text(TTextId::StackTitle) + ":";
   if (stackTitle.size() < kStackTitleWidth) stackTitle.resize(kStackTitleWidth, ' ');
   std::string text = registersTitle + ":\r\n-----------------------------\r\n";
   text += "EAX: " + r[0] + "   EDI: " + r[1] + "\r\n";
   text += "EBX: " + r[2] + "   ESI: " + r[3] + "\r\n";
   text += "ECX: " + r[4] + "   ESP: " + r[5] + "\r\n";
   text += "EDX: " + r[6] + "   EIP: " + r[7] + "\r\n\r\n";
-  text += stackTitle + options.Text(kMemoryDumpText) + ":\r\n";
+  text += stackTitle + options.Text(TTextId::MemoryDumpTitle) + ":\r\n";
   text +=
       "------------------   "
       "---------------------------------------------------------------------------\r\n";

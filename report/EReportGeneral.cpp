@@ -33,81 +33,79 @@ enum TOwnValue : std::uint8_t {
 };
 
 struct TGeneralItem {
-  int Text;  // the customizable text of the label (or the section's title)
-  int Bit;   // of GeneralFieldsShown; -1 for a section
+  TTextId Text;  // the label (or the section's title)
+  int Bit;       // a TGeneralField of GeneralFieldsShown; -1 for a section
   TOwnValue Own;
   TSystemItem Collected = kSystemItemCount;
 };
 
-constexpr TGeneralItem Section(int text) {
+constexpr TGeneralItem Section(TTextId text) {
   return {text, -1, ovSection};
 }
-constexpr TGeneralItem Own(int text, int bit, TOwnValue value) {
-  return {text, bit, value};
+constexpr TGeneralItem Own(TTextId text, TGeneralField field, TOwnValue value) {
+  return {text, field, value};
 }
-constexpr TGeneralItem Collected(int text, int bit, TSystemItem item) {
-  return {text, bit, ovCollected, item};
+constexpr TGeneralItem Collected(TTextId text, TGeneralField field, TSystemItem item) {
+  return {text, field, ovCollected, item};
 }
 
-// The Active Controls items, shown only in a program with windows.
-constexpr int kFirstActiveControlsBit = 21;
-constexpr int kLastActiveControlsBit = 24;
+using enum TTextId;
 
 constexpr TGeneralItem kGeneralItems[] = {
-    Section(37),
-    Own(38, 0, ovStartDate),
-    Collected(39, 1, siApplicationName),
-    Collected(40, 2, siApplicationVersion),
-    Collected(41, 3, siApplicationParameters),
-    Collected(42, 4, siCompilationDate),
-    Own(43, 5, ovUpTime),
-    Section(44),
-    Own(45, 6, ovExceptionDate),
-    Own(46, 7, ovAddress),
-    Own(47, 8, ovModuleName),
-    Own(48, 9, ovModuleVersion),
-    Own(49, 10, ovType),
-    Own(50, 11, ovMessage),
-    Own(51, 12, ovBugId),
-    Own(52, 13, ovCount),
-    Own(53, 14, ovStatus),
-    Own(54, 15, ovNote),
-    Section(55),
-    Collected(56, 16, siUserId),
-    Collected(57, 17, siUserName),
-    Own(58, 18, ovEmail),
-    Collected(59, 20, siUserCompany),
-    Collected(60, 19, siUserPrivileges),
-    Section(61),
-    Collected(62, 21, siFormClass),
-    Collected(63, 22, siFormText),
-    Own(64, 23, ovFocusClass),
-    Own(65, 24, ovFocusText),
-    Section(66),
-    Collected(67, 25, siComputerName),
-    Collected(68, 26, siTotalMemory),
-    Collected(69, 27, siFreeMemory),
-    Collected(70, 28, siTotalDisk),
-    Collected(71, 29, siFreeDisk),
-    Collected(72, 30, siSystemUpTime),
-    Collected(73, 31, siProcessor),
-    Collected(74, 32, siDisplayMode),
-    Collected(75, 33, siDisplayDpi),
-    Collected(76, 34, siVideoCard),
-    Collected(77, 35, siPrinter),
-    Section(78),
-    Collected(79, 36, siOsType),
-    Collected(80, 37, siOsBuild),
-    Collected(81, 38, siOsUpdate),
-    Collected(82, 39, siOsLanguage),
-    Collected(83, 40, siOsCharset),
-    Section(84),
-    Collected(85, 41, siIpAddress),
-    Collected(86, 42, siSubmask),
-    Collected(87, 43, siGateway),
-    Collected(88, 44, siDns1),
-    Collected(89, 45, siDns2),
-    Collected(90, 46, siDhcp),
+    Section(ApplicationSection),
+    Own(StartDateLabel, FieldStartDate, ovStartDate),
+    Collected(ApplicationNameLabel, FieldApplicationName, siApplicationName),
+    Collected(VersionNumberLabel, FieldVersionNumber, siApplicationVersion),
+    Collected(ParametersLabel, FieldParameters, siApplicationParameters),
+    Collected(CompilationDateLabel, FieldCompilationDate, siCompilationDate),
+    Own(UpTimeLabel, FieldUpTime, ovUpTime),
+    Section(ExceptionSection),
+    Own(ExceptionDateLabel, FieldExceptionDate, ovExceptionDate),
+    Own(ExceptionAddressLabel, FieldExceptionAddress, ovAddress),
+    Own(ModuleNameLabel, FieldModuleName, ovModuleName),
+    Own(ModuleVersionLabel, FieldModuleVersion, ovModuleVersion),
+    Own(ExceptionTypeLabel, FieldExceptionType, ovType),
+    Own(ExceptionMessageLabel, FieldExceptionMessage, ovMessage),
+    Own(ExceptionIdLabel, FieldExceptionId, ovBugId),
+    Own(ExceptionCountLabel, FieldExceptionCount, ovCount),
+    Own(ExceptionStatusLabel, FieldExceptionStatus, ovStatus),
+    Own(ExceptionNoteLabel, FieldExceptionNote, ovNote),
+    Section(UserSection),
+    Collected(UserIdLabel, FieldUserId, siUserId),
+    Collected(UserNameLabel, FieldUserName, siUserName),
+    Own(UserEmailLabel, FieldUserEmail, ovEmail),
+    Collected(UserCompanyLabel, FieldUserCompany, siUserCompany),
+    Collected(UserPrivilegesLabel, FieldUserPrivileges, siUserPrivileges),
+    Section(ActiveControlsSection),
+    Collected(FormClassLabel, FieldFormClass, siFormClass),
+    Collected(FormTextLabel, FieldFormText, siFormText),
+    Own(ControlClassLabel, FieldControlClass, ovFocusClass),
+    Own(ControlTextLabel, FieldControlText, ovFocusText),
+    Section(ComputerSection),
+    Collected(ComputerNameLabel, FieldComputerName, siComputerName),
+    Collected(TotalMemoryLabel, FieldTotalMemory, siTotalMemory),
+    Collected(FreeMemoryLabel, FieldFreeMemory, siFreeMemory),
+    Collected(TotalDiskLabel, FieldTotalDisk, siTotalDisk),
+    Collected(FreeDiskLabel, FieldFreeDisk, siFreeDisk),
+    Collected(SystemUpTimeLabel, FieldSystemUpTime, siSystemUpTime),
+    Collected(ProcessorLabel, FieldProcessor, siProcessor),
+    Collected(DisplayModeLabel, FieldDisplayMode, siDisplayMode),
+    Collected(DisplayDpiLabel, FieldDisplayDpi, siDisplayDpi),
+    Collected(VideoCardLabel, FieldVideoCard, siVideoCard),
+    Collected(PrinterLabel, FieldPrinter, siPrinter),
+    Section(OperatingSystemSection),
+    Collected(OsTypeLabel, FieldOsType, siOsType),
+    Collected(OsBuildLabel, FieldOsBuild, siOsBuild),
+    Collected(OsUpdateLabel, FieldOsUpdate, siOsUpdate),
+    Collected(OsLanguageLabel, FieldOsLanguage, siOsLanguage),
+    Collected(OsCharsetLabel, FieldOsCharset, siOsCharset),
+    Section(NetworkSection),
+    Collected(IpAddressLabel, FieldIpAddress, siIpAddress),
+    Collected(SubmaskLabel, FieldSubmask, siSubmask),
+    Collected(GatewayLabel, FieldGateway, siGateway),
+    Collected(Dns1Label, FieldDns1, siDns1),
+    Collected(Dns2Label, FieldDns2, siDns2),
+    Collected(DhcpLabel, FieldDhcp, siDhcp),
 };
 
 std::string AddressText(TAddress address) {
@@ -155,7 +153,8 @@ std::string OwnValue(TOwnValue value, const TReportException& e, const TReportSo
 
 bool Shown(const TGeneralItem& item, const TReportException& e, std::uint64_t shownBits) {
   if ((shownBits >> item.Bit & 1) == 0) return false;
-  if (item.Bit >= kFirstActiveControlsBit && item.Bit <= kLastActiveControlsBit)
+  // The Active Controls items are shown only in a program with windows.
+  if (item.Bit >= FieldFormClass && item.Bit <= FieldControlText)
     return !e.ConsoleProgram && !e.WebProgram;
   return true;
 }

@@ -10,14 +10,8 @@
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr int kLeadInText = 4;
-constexpr int kModulesTitleText = 10;
-constexpr int kProcessesTitleText = 12;
-constexpr int kCustomInformationText = 91;
-constexpr int kRequestText = 123;
 // Both inserted sections are numbered 8, after the seven general ones.
 constexpr int kInsertedSectionsAfter = 7;
-constexpr int kCustomDataBit = 47;
 
 void InsertAfterGeneralText(std::string& text, std::size_t at, const std::string& section) {
   text.insert(std::min(at, text.size()), section);
@@ -40,13 +34,13 @@ TBugReport BuildBugReport(const TReportException& exception, const TReportSource
     text += ModulesBlock(sources.Modules->Modules(), options);
     text += ProcessesBlock(sources.Processes->Processes(), options);
   } else {
-    text += EmptyBlock(options.Text(kModulesTitleText));
-    text += EmptyBlock(options.Text(kProcessesTitleText));
+    text += EmptyBlock(options.Text(TTextId::ModulesTitle));
+    text += EmptyBlock(options.Text(TTextId::ProcessesTitle));
   }
   text += AssemblerSection(exception.Address, options, sources.Listing);
   text += CpuBlock(exception, options, *sources.Memory);
   report.SendingText = text;
-  report.LeadIn = options.Text(kLeadInText) + "\r\n\r\n";
+  report.LeadIn = options.Text(TTextId::ErrorIntro) + "\r\n\r\n";
   return report;
 }
 
@@ -65,7 +59,8 @@ void InsertReportSection(TBugReport& report, int firstSectionMinusOne, std::stri
 
 bool AddCustomInformation(TBugReport& report, const TDovaroModuleOptions& options,
                           const std::vector<std::string>& lines) {
-  if (lines.empty() || (options.GeneralFieldsShown() >> kCustomDataBit & 1) == 0) return false;
+  if (lines.empty() || !GeneralFieldShown(options.GeneralFieldsShown(), FieldCustomData))
+    return false;
   TReportSectionItems items;
   for (const std::string& line : lines) {
     const auto equals = line.find('=');
@@ -77,14 +72,15 @@ bool AddCustomInformation(TBugReport& report, const TDovaroModuleOptions& option
                          std::string(TrimBlanks(text.substr(equals + 1))));
     }
   }
-  InsertReportSection(report, kInsertedSectionsAfter, options.Text(kCustomInformationText), items);
+  InsertReportSection(report, kInsertedSectionsAfter, options.Text(TTextId::CustomInformation),
+                      items);
   return true;
 }
 
 bool AddReproduceRequest(TBugReport& report, const TDovaroModuleOptions& options,
                          std::string_view note) {
   if ((options.LogFlags() & LogAddReproduceText) == 0 || note.empty()) return false;
-  InsertReportSection(report, kInsertedSectionsAfter, options.Text(kRequestText),
+  InsertReportSection(report, kInsertedSectionsAfter, options.Text(TTextId::Request),
                       {{std::string(), std::string(note)}});
   return true;
 }

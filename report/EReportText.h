@@ -22,7 +22,7 @@ struct TBugReport {
   std::string GeneralText;  // the title and the general sections, ending with CR LF
   std::string Text;         // the full report (TDovaroExceptionRecord::ReportText)
   std::string SendingText;  // the copy kept for sending
-  // Customizable text 4 and an empty line: what the console channel and the
+  // The text ErrorIntro and an empty line: what the console channel and the
   // web answer put before the report.
   std::string LeadIn;
   std::string BugId;  // item 2.7
@@ -43,11 +43,11 @@ using TReportSectionItems = std::vector<std::pair<std::string, std::string>>;
 void InsertReportSection(TBugReport& report, int firstSectionMinusOne, std::string_view title,
                          const TReportSectionItems& items);
 // The custom data event's "name=value" lines as section 8, "Custom
-// Information" (text 91): only for a non-empty list with the "Custom
+// Information" (CustomInformation): only for a non-empty list with the "Custom
 // Data|All" bit shown. False when nothing was added.
 bool AddCustomInformation(TBugReport& report, const TDovaroModuleOptions& options,
                           const std::vector<std::string>& lines);
-// The user's steps to reproduce as section 8, "Request" (text 123), one item
+// The user's steps to reproduce as section 8, "Request" (TTextId::Request), one item
 // with an empty label: only with LogAddReproduceText and a non-empty note.
 bool AddReproduceRequest(TBugReport& report, const TDovaroModuleOptions& options,
                          std::string_view note);

@@ -36,22 +36,19 @@ long long Ticks() {
   return now.QuadPart;
 }
 
-// The pending stages, with the moments the first stage and the report stage
-// begin.
+// Stages that do nothing but note the moments the first stage and the
+// report stage begin.
 class TTimedStages final : public IHandlingStages {
  public:
-  IHandlingStages& P() { return PendingStages(); }
-  std::string BugIdentifier(TExceptionLogEngine& e, const THandlingFacts& f) override {
+  std::string BugIdentifier(TExceptionLogEngine&, const THandlingFacts&) override {
     firstStageAt = Ticks();
-    return P().BugIdentifier(e, f);
+    return {};
   }
-  std::string ReportText(TExceptionLogEngine& e, const THandlingFacts& f) override {
+  std::string ReportText(TExceptionLogEngine&, const THandlingFacts&) override {
     reportStageAt = Ticks();
-    return P().ReportText(e, f);
+    return {};
   }
-  bool CheckDuplicate(TExceptionLogEngine& e, const THandlingFacts& f, bool c) override {
-    return P().CheckDuplicate(e, f, c);
-  }
+  bool CheckDuplicate(TExceptionLogEngine&, const THandlingFacts&, bool) override { return false; }
   void TakeScreenshot(TExceptionLogEngine&, const THandlingFacts&) override {}
   void SaveScreenshot(TExceptionLogEngine&, const THandlingFacts&) override {}
   void ReleaseScreenshot(TExceptionLogEngine&) override {}

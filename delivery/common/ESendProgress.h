@@ -8,15 +8,17 @@
 #include <functional>
 #include <string>
 
+#include "options/ECoreTexts.h"
+
 // The progress window of a delivery. Every call does nothing when no window
 // is open; the implementation decides that, not the senders.
 class ISendProgress {
  public:
   virtual ~ISendProgress() = default;
-  // Puts customizable text `textNumber` (113 "Login...", 114 "Connecting
-  // with server...", ...) into the status line, after the "Message 1/2: "
-  // prefix while a message counter is set.
-  virtual void ShowText(int textNumber) = 0;
+  // Puts the customizable text `id` (LoggingIn "Login...", Connecting
+  // "Connecting with server...", ...) into the status line, after the
+  // "Message 1/2: " prefix while a message counter is set.
+  virtual void ShowText(TTextId id) = 0;
   // The message counter of the prefix: message `number` of `count`.
   virtual void SetCounter(int number, int count) = 0;
   // Moves the bar back to 0.

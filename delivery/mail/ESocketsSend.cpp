@@ -8,19 +8,14 @@
 #include "delivery/common/ESocketsSmtp.h"
 #include "delivery/mail/ESocketsSystem.h"
 #include "delivery/mail/EWinSock.h"
+#include "options/ECoreTexts.h"
 
 namespace {
 
-// Progress texts (customizable texts of the options).
-constexpr int kResolvingDns = 112;
-constexpr int kConnecting = 114;
-constexpr int kConnected = 115;
-constexpr int kSendingMessage = 116;
-
 constexpr unsigned kDirectPort = 25;
 
-void Show(ISendProgress* progress, int textNumber) {
-  if (progress) progress->ShowText(textNumber);
+void Show(ISendProgress* progress, TTextId text) {
+  if (progress) progress->ShowText(text);
 }
 
 void Warn(const TWarningSink& warn, std::string_view message) {
@@ -69,7 +64,7 @@ bool SendMailToRecipient(const TSmtpMail& mail, const std::string& recipient,
       Warn(warn, "Invalid recipient \"" + CleanHeaderText(recipient) + "\".");
       return false;
     }
-    Show(progress, kConnecting);
+    Show(progress, TTextId::Connecting);
     TDovaroClientSMTP smtp(mail.Server, static_cast<std::uint16_t>(mail.Port), mail.TimeoutMs);
     smtp.HideCredentials(mail.User, mail.Password);
     smtp.Connect();
@@ -78,10 +73,10 @@ bool SendMailToRecipient(const TSmtpMail& mail, const std::string& recipient,
     const std::string charset = AnsiCharset();
     const std::string body = MimeBody(mail.Body, MailAttachments(mail.Attachments), charset);
 
-    Show(progress, kConnected);
+    Show(progress, TTextId::Connected);
     OpenSession(smtp, {LocalHostName(), mail.User, mail.Password, EnvelopeSender(from)});
 
-    Show(progress, kSendingMessage);
+    Show(progress, TTextId::SendingMessage);
     const TMailHeaders headers{MailDateNow(),   from,   mail.Subject, recipient,
                                MailTickCount(), charset};
     const std::string message = MailMessageText(headers, body);
@@ -114,7 +109,7 @@ bool SendMailBySmtp(const TSmtpMail& mail, ISendProgress* progress, const TWarni
         progress->SetCounter(static_cast<int>(i + 1), static_cast<int>(recipients.size()));
       }
       if (session.Direct) {
-        Show(progress, kResolvingDns);
+        Show(progress, TTextId::ResolvingDns);
         // Mail exchangers take no login: it stays off for every recipient.
         session.User.clear();
         session.Password.clear();

@@ -16,8 +16,6 @@
 namespace {
 
 constexpr UINT kCloseMessage = 2258;
-constexpr int kCaptionText = 110;
-constexpr int kMessageText = 111;
 constexpr DWORD kFocusPollMs = 50;
 constexpr DWORD kFocusWaitMs = 5000;
 constexpr DWORD kThreadEndWaitMs = 5000;
@@ -91,7 +89,7 @@ void TSendProgressWindow::TState::Opened(HWND window) {
                       TRUE);
   SendDlgItemMessageA(window, IDC_SEND_PROGRESS, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
   SendDlgItemMessageA(window, IDC_SEND_PROGRESS, PBM_SETPOS, 0, 0);
-  SetWindowTextA(window, Options.Text(kCaptionText).c_str());
+  SetWindowTextA(window, Options.Text(TTextId::SendCaption).c_str());
   SetDlgItemTextA(window, IDC_SEND_STATUS, "");
   Picture = static_cast<HBITMAP>(
       LoadImageA(DialogResourceModule(), EL_SEND_NAME, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
@@ -232,13 +230,13 @@ void TSendProgressWindow::SetText(const std::string& text) {
 
 void TSendProgressWindow::SetTextCounted(const std::string& text) {
   char prefix[160];
-  std::snprintf(prefix, sizeof prefix, "%s %d/%d: ", options_.Text(kMessageText).c_str(), number_,
-                count_);
+  std::snprintf(prefix, sizeof prefix,
+                "%s %d/%d: ", options_.Text(TTextId::SendMessagePrefix).c_str(), number_, count_);
   SetText(prefix + text);
 }
 
-void TSendProgressWindow::ShowText(int textNumber) {
-  const std::string text = options_.Text(textNumber);
+void TSendProgressWindow::ShowText(TTextId id) {
+  const std::string text = options_.Text(id);
   if (count_ > 0) {
     SetTextCounted(text);
   } else {

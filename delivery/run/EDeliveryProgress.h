@@ -1,5 +1,5 @@
 // The send progress window (template "EL_SERVER"): a status line above a
-// progress bar, the picture "EL_Send" at its left, caption text 110. The
+// progress bar, the picture "EL_Send" at its left, caption SendCaption. The
 // senders see it as ISendProgress; every call does nothing while no window
 // is open.
 //
@@ -42,12 +42,12 @@ class TSendProgressWindow final : public ISendProgress {
   // Whether a window was opened by the last Show.
   bool WasShown() const { return shown_; }
 
-  // SetProgressText and SetProgressTextCounted ("%s %d/%d: " of text 111,
+  // SetProgressText and SetProgressTextCounted ("%s %d/%d: " of SendMessagePrefix,
   // the message number and count, then the text).
   void SetText(const std::string& text);
   void SetTextCounted(const std::string& text);
 
-  void ShowText(int textNumber) override;
+  void ShowText(TTextId id) override;
   void SetCounter(int number, int count) override;
   void ResetBar() override;
   void SetBar(int position) override;

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr int kSentText = 144;
-constexpr int kNotSentText = 145;
-
 std::string LogFileNameOf(const TDovaroModuleOptions& options) {
   try {
     return options.LogFileName();
@@ -132,7 +129,8 @@ void DeliverReport(TExceptionLogEngine& engine, const TDeliveryJob& job) {
   if (failed && (o.BehaviourFlags() & ClipboardOnSendFailure)) CopyTextToClipboard(report);
   if ((o.SendFlags() & SendReportOutcome) && !run.OutcomeShown &&
       outcome != TDeliveryOutcome::Withdrawn) {
-    ShowOutcomeBox(o, failed ? kNotSentText : kSentText, failed);
+    ShowOutcomeBox(o, failed ? TTextId::MessageNotSentOutcome : TTextId::MessageSentOutcome,
+                   failed);
   }
   if (failed && (o.BehaviourFlags() & KeepPackageOnSendFailure)) {
     KeepPackage(run.PackageFile, ShownDeliveryName(o, run.PackageFile, job.Time), LogFileNameOf(o));

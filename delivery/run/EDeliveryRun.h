@@ -26,7 +26,7 @@ class TDeliveryRun {
   std::vector<TDeliveryFile> DeliveryList;
   std::vector<std::string> WebFieldList;
   bool Continue = true;
-  bool OutcomeShown = false;  // the tracker path showed text 146
+  bool OutcomeShown = false;  // the tracker path showed BugClosed
   TSendProgressWindow Progress;
 
   // The report's files in the exception's folder.

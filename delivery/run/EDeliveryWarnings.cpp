@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int kInformationCaption = 0;
 constexpr UINT kBoxStyle = MB_OK | MB_TASKMODAL | MB_TOPMOST | MB_SERVICE_NOTIFICATION;
 
 std::atomic<bool> progressWindowOpened{false};
@@ -51,9 +50,9 @@ void NoteProgressWindowOpened() {
   progressWindowOpened = true;
 }
 
-void ShowOutcomeBox(const TDovaroModuleOptions& options, int textNumber, bool error) {
-  const std::string text = options.Text(textNumber);
-  const std::string caption = options.Text(kInformationCaption);
+void ShowOutcomeBox(const TDovaroModuleOptions& options, TTextId textId, bool error) {
+  const std::string text = options.Text(textId);
+  const std::string caption = options.Text(TTextId::InformationCaption);
   MessageBoxA(nullptr, text.c_str(), caption.c_str(),
               kBoxStyle | (error ? MB_ICONERROR : MB_ICONINFORMATION));
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "exceptionlog/ExceptionLogTypes.h"
+#include "options/ECoreTexts.h"
 
 class TDovaroModuleOptions;
 
@@ -22,6 +23,6 @@ void ClearDeliveryWarning();
 // From now on, delivery warnings are shown in a box too.
 void NoteProgressWindowOpened();
 
-// A box with caption customizable text 0 and `textNumber`, the information
-// icon or the error icon.
-void ShowOutcomeBox(const TDovaroModuleOptions& options, int textNumber, bool error);
+// A box with the caption InformationCaption and the text `text`, the
+// information icon or the error icon.
+void ShowOutcomeBox(const TDovaroModuleOptions& options, TTextId text, bool error);

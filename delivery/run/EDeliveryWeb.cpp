@@ -17,7 +17,6 @@
 namespace {
 
 enum TWebMode { kHttp = 1, kHttps = 2, kFtp = 3, kBugzilla = 4, kFogBugz = 5, kMantis = 6 };
-constexpr int kBugClosedText = 146;
 
 TUploadTarget UploadTarget(const TDeliveryRun& run, bool https) {
   const TDovaroModuleOptions& o = run.Options;
@@ -37,10 +36,10 @@ TUploadTarget UploadTarget(const TDeliveryRun& run, bool https) {
 }
 
 TUploadProgress UploadProgress(TDeliveryRun& run) {
-  return [&run](int step, std::uint64_t total, std::uint64_t done) {
-    if (step == 0) run.Progress.ShowText(114);  // "Connecting with server..."
-    if (step == 1) run.Progress.ShowText(116);  // "Sending message..."
-    if (step == 2 && total > 0) run.Progress.SetBar(static_cast<int>(done * 100 / total));
+  return [&run](TUploadStep step, std::uint64_t total, std::uint64_t done) {
+    if (step == usConnecting) run.Progress.ShowText(TTextId::Connecting);
+    if (step == usConnected) run.Progress.ShowText(TTextId::SendingMessage);
+    if (step == usWritten && total > 0) run.Progress.SetBar(static_cast<int>(done * 100 / total));
   };
 }
 
@@ -77,7 +76,7 @@ bool Upload(TDeliveryRun& run, int mode) {
   return false;
 }
 
-// The tracker of the mode; its result 1 (the bug is closed) shows text 146.
+// The tracker of the mode; its result 1 (the bug is closed) shows BugClosed.
 bool SendToTracker(TDeliveryRun& run, int mode) {
   const TDovaroModuleOptions& o = run.Options;
   const std::string& report = run.Job.Record.ReportText;
@@ -124,11 +123,11 @@ bool SendToTracker(TDeliveryRun& run, int mode) {
   const bool windowWasOpen = run.Progress.WasShown();
   run.Progress.Close();
   if (result == trBugClosed && windowWasOpen) {
-    ShowOutcomeBox(o, kBugClosedText, false);
+    ShowOutcomeBox(o, TTextId::BugClosed, false);
     run.OutcomeShown = true;
   }
   if (result < trUnknownError) return true;
-  run.Warn(eeWebTrakerError, TrackerErrorText(o.Text(TrackerResultTextNumber(result)),
+  run.Warn(eeWebTrakerError, TrackerErrorText(o.Text(*TrackerResultTextId(result)),
                                               response.ErrorCode, response.ErrorText));
   return false;
 }

@@ -15,7 +15,7 @@ THTTPSendReport::~THTTPSendReport() = default;
 int THTTPSendReport::SendReport(const TTrackerReport& report, THTTPResponse& response) {
   const std::unique_ptr<THTTPConnectionBase> connection =
       connectionClass_(report.BaseAddress, report.ProxyAddress);
-  connection->NotifyState(2, 0);
+  connection->NotifyState(TConnectionState::LoggingIn, 0);
   const int result = SendOverConnection(*connection, report);
   // The last response stays for the delivery run's message, also when a
   // page was refused.

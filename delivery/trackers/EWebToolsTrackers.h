@@ -38,8 +38,8 @@ struct TTrackerReport {
   std::vector<std::string> CustomFields;
 };
 
-// Creates and opens a connection on the base and proxy addresses (states 0
-// and 1); throws EHTTPConnectionError when it cannot be opened.
+// Creates and opens a connection on the base and proxy addresses
+// (Connecting, Connected); throws EHTTPConnectionError when it cannot be opened.
 using TConnectionFactory = std::function<std::unique_ptr<THTTPConnectionBase>(
     const std::string& base, const std::string& proxy)>;
 
@@ -54,9 +54,10 @@ class THTTPSendReport {
   THTTPSendReport& operator=(const THTTPSendReport&) = delete;
   virtual ~THTTPSendReport();
 
-  // Opens the connection, NotifyState(2), runs the tracker's requests,
-  // copies the last response into `response`, and closes the connection
-  // (states 8 and 9) on every path. Returns a TTrackerResult.
+  // Opens the connection, NotifyState(LoggingIn), runs the tracker's
+  // requests, copies the last response into `response`, and closes the
+  // connection (Disconnecting, Disconnected) on every path. Returns a
+  // TTrackerResult.
   virtual int SendReport(const TTrackerReport& report, THTTPResponse& response);
 
  protected:

@@ -48,7 +48,7 @@ bool HasValue(const std::vector<std::string>& fields, std::string_view name) {
 }
 
 int FileNewBug(THTTPConnectionBase& connection, const TTrackerReport& report) {
-  connection.NotifyState(3, 0);
+  connection.NotifyState(TConnectionState::SelectingProject, 0);
   connection.SetRequest("enter_bug.cgi", hmGet);
   connection.AddField("product", report.Project);
   connection.AddField("component", report.Category);
@@ -113,7 +113,7 @@ bool IsBugForm(const THTTPConnectionBase& connection) {
 }
 
 int AddOccurrence(THTTPConnectionBase& connection, const TTrackerReport& report) {
-  connection.NotifyState(5, 0);
+  connection.NotifyState(TConnectionState::Modifying, 0);
   const std::string number = TextAfterMarker(connection.Response().Body, kBugLink, 1);
   connection.SetRequest("show_bug.cgi", hmGet);
   connection.AddField("id", number);
@@ -158,7 +158,7 @@ int AddOccurrence(THTTPConnectionBase& connection, const TTrackerReport& report)
 int THTTPBugzillaSendReport::SendOverConnection(THTTPConnectionBase& connection,
                                                 const TTrackerReport& report) {
   if (!LogIn(connection, report)) return trLoginRefused;
-  connection.NotifyState(4, 0);
+  connection.NotifyState(TConnectionState::Searching, 0);
   if (!Search(connection, report)) return trSearchRefused;
   if (!connection.ResponseMatches({}, kBugLink)) return FileNewBug(connection, report);
   return AddOccurrence(connection, report);

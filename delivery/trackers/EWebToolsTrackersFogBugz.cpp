@@ -44,7 +44,7 @@ void AddInputFields(THTTPConnectionBase& connection, std::initializer_list<const
 }
 
 int FileNewBug(THTTPConnectionBase& connection, const TTrackerReport& report) {
-  connection.NotifyState(3, 0);
+  connection.NotifyState(TConnectionState::SelectingProject, 0);
   connection.SetRequest(kPage, hmGet);
   connection.AddField("command", "new");
   connection.AddField("pg", "pgEditBug");
@@ -86,7 +86,7 @@ int FileNewBug(THTTPConnectionBase& connection, const TTrackerReport& report) {
 }
 
 int AddOccurrence(THTTPConnectionBase& connection, const TTrackerReport& report) {
-  connection.NotifyState(5, 0);
+  connection.NotifyState(TConnectionState::Modifying, 0);
   const std::string number = TextAfterMarker(connection.Response().Body, "ixBug=", 1);
   connection.SetRequest(kPage, hmGet);
   connection.AddField("pg", "pgEditBug");
@@ -126,7 +126,7 @@ int AddOccurrence(THTTPConnectionBase& connection, const TTrackerReport& report)
 int THTTPFogBugzSendReport::SendOverConnection(THTTPConnectionBase& connection,
                                                const TTrackerReport& report) {
   if (!LogIn(connection, report)) return trLoginRefused;
-  connection.NotifyState(4, 0);
+  connection.NotifyState(TConnectionState::Searching, 0);
   if (!Search(connection, report)) return trSearchRefused;
   if (!connection.ResponseMatches({}, "default.asp?pg=pgeditbug") &&
       !connection.ResponseMatches({}, "default.asp?pgx=EV&amp;ixBug="))

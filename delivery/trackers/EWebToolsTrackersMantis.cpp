@@ -87,7 +87,7 @@ int FileNewBug(THTTPConnectionBase& connection, const TTrackerReport& report,
 }
 
 int AddOccurrence(THTTPConnectionBase& connection, const TTrackerReport& report) {
-  connection.NotifyState(5, 0);
+  connection.NotifyState(TConnectionState::Modifying, 0);
   std::string number = TextAfterMarker(connection.Response().Body, kUpdateLink, 1);
   if (number.empty()) number = TextAfterMarker(connection.Response().Body, kAdvancedUpdateLink, 1);
 
@@ -129,9 +129,9 @@ int THTTPMantisSendReport::SendOverConnection(THTTPConnectionBase& connection,
                            AnsiToUtf8(report.Assignee), AnsiToUtf8(report.Message),
                            AnsiToUtf8(CustomFieldValue(report.CustomFields, kReproduceTextField))};
   if (!LogIn(connection, report)) return trLoginRefused;
-  connection.NotifyState(3, 0);
+  connection.NotifyState(TConnectionState::SelectingProject, 0);
   if (!SelectProject(connection, texts.Project)) return trProjectRefused;
-  connection.NotifyState(4, 0);
+  connection.NotifyState(TConnectionState::Searching, 0);
   if (!Search(connection, report)) return trSearchRefused;
   if (!connection.ResponseMatches({}, kUpdateLink) &&
       !connection.ResponseMatches({}, kAdvancedUpdateLink))

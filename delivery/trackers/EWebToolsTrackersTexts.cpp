@@ -50,24 +50,24 @@ std::string CustomFieldValue(const std::vector<std::string>& lines, std::string_
   return {};
 }
 
-int TrackerResultTextNumber(int resultCode) {
+std::optional<TTextId> TrackerResultTextId(int resultCode) {
   switch (resultCode) {
     case trFiled:
-      return -1;
+      return std::nullopt;
     case trBugClosed:
-      return 146;
+      return TTextId::BugClosed;
     case trLoginRefused:
-      return 148;
+      return TTextId::TrackerInvalidLogin;
     case trProjectRefused:
-      return 150;
+      return TTextId::TrackerInvalidSelection;
     case trSearchRefused:
-      return 149;
+      return TTextId::TrackerInvalidSearch;
     case trInsertRefused:
-      return 151;
+      return TTextId::TrackerInvalidInsert;
     case trModifyRefused:
-      return 152;
+      return TTextId::TrackerInvalidModify;
     default:
-      return 147;  // unknown error, also for codes the senders never give
+      return TTextId::TrackerUnknownError;  // also for codes the senders never give
   }
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "options/ECoreTexts.h"
+
 // What SendReport ends with.
 enum TTrackerResult {
   trFiled = 0,         // a new bug filed, or this occurrence added to the bug
@@ -47,10 +49,10 @@ std::vector<std::string> TrackerCustomFields(std::vector<std::string> subscriber
 // The value of the last line "name=..." of the list; empty when there is none.
 std::string CustomFieldValue(const std::vector<std::string>& lines, std::string_view name);
 
-// The customizable text shown for a result code: 146 for a closed bug, 147
-// unknown error, 148 login, 150 project, 149 search, 151 insert, 152 modify;
-// -1 for 0 (nothing to show). A code outside 0..7 counts as unknown (147).
-int TrackerResultTextNumber(int resultCode);
+// The customizable text shown for a result code: BugClosed, or the tracker
+// text of the refused step; none for a bug filed (nothing to show). A code
+// outside 0..7 counts as unknown (TrackerUnknownError).
+std::optional<TTextId> TrackerResultTextId(int resultCode);
 
 // The text that follows `marker` (letter case ignored) up to the next
 // double quote or the end; none without the marker. The senders read

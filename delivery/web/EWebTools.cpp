@@ -11,6 +11,7 @@
 #include "delivery/web/EWebToolsFiles.h"
 #include "delivery/web/EWebToolsRequest.h"
 #include "delivery/web/EWebToolsWinInet.h"
+#include "options/ECoreTexts.h"
 #include "platform/runtime/TextTrim.h"
 
 namespace {
@@ -125,7 +126,7 @@ std::string THTTPConnectionBase::ProxyServer() const {
   return proxy_.Host + ":" + std::to_string(proxyPort_);
 }
 
-void THTTPConnectionBase::NotifyState(int, int) {}
+void THTTPConnectionBase::NotifyState(TConnectionState, int) {}
 
 bool THTTPConnectionBase::OpenHandles() {
   const TWinInetLibrary& l = *library_;
@@ -155,7 +156,7 @@ bool THTTPConnectionBase::CloseHandles() {
 }
 
 void THTTPConnectionBase::OpenConnection() {
-  NotifyState(0, 0);
+  NotifyState(TConnectionState::Connecting, 0);
   CloseHandles();
   // An address without a host would let the library pick one.
   if (!library_ || target_.Host.empty() || (proxyInUse_ && proxy_.Host.empty()) || !OpenHandles()) {
@@ -163,14 +164,14 @@ void THTTPConnectionBase::OpenConnection() {
     throw EHTTPConnectionError(
         HostText("Cannot create an HTTP connection with the host: %s", target_.Host));
   }
-  NotifyState(1, 0);
+  NotifyState(TConnectionState::Connected, 0);
 }
 
 void THTTPConnectionBase::CloseConnection() {
   if (!IsOpen()) return;
-  NotifyState(8, 0);
+  NotifyState(TConnectionState::Disconnecting, 0);
   const bool ok = CloseHandles();
-  NotifyState(9, 0);
+  NotifyState(TConnectionState::Disconnected, 0);
   if (!ok)
     throw EHTTPConnectionError(
         HostText("Cannot close the HTTP connection with the host: %s", target_.Host));
@@ -259,8 +260,9 @@ bool THTTPConnectionBase::SendOnce(const TRequestTarget& target, const std::stri
   const DWORD sendError = SendRequestBody(
       l, request.Get(), body, kPiece, target.Https && proxyInUse_, [&](std::uint64_t sent) {
         if (withProgress)
-          NotifyState(6, static_cast<int>(std::lround(50.0 * static_cast<double>(sent) /
-                                                      static_cast<double>(body.size()))));
+          NotifyState(TConnectionState::Sending,
+                      static_cast<int>(std::lround(50.0 * static_cast<double>(sent) /
+                                                   static_cast<double>(body.size()))));
       });
   if (sendError) return Fail(sendError);
 
@@ -279,8 +281,9 @@ bool THTTPConnectionBase::SendOnce(const TRequestTarget& target, const std::stri
     received.append(buffer, read);
     if (withProgress)
       NotifyState(
-          6, static_cast<int>(std::lround(
-                 50.0 + std::min(50.0, 50.0 * static_cast<double>(received.size()) / length))));
+          TConnectionState::Sending,
+          static_cast<int>(std::lround(
+              50.0 + std::min(50.0, 50.0 * static_cast<double>(received.size()) / length))));
   }
   response_.RawBody = std::move(received);
 
@@ -352,7 +355,7 @@ bool THTTPConnectionBase::ExecuteRequest(bool withProgress) {
       path = directory + next.Page + next.Query;
     }
   }
-  if (withProgress) NotifyState(7, 0);
+  if (withProgress) NotifyState(TConnectionState::Sent, 0);
   response_.Utf8 = PageIsUtf8(response_.Headers, response_.RawBody);
   response_.Body = FlattenBody(response_.RawBody);
   return true;
@@ -434,17 +437,23 @@ THTTPConnection::~THTTPConnection() {
   }
 }
 
-void THTTPConnection::NotifyState(int state, int value) {
+void THTTPConnection::NotifyState(TConnectionState state, int value) {
   if (!progress_) return;
-  static constexpr int kTexts[] = {114, 115, 113, 118, 119, 120, 116, 117, 121, 122};
-  if (state < 0 || state > 9) return;
-  progress_->ShowText(kTexts[state]);
-  if (state == 0) {
+  // The progress text of each state, in the states' order.
+  static constexpr TTextId kTexts[] = {TTextId::Connecting,     TTextId::Connected,
+                                       TTextId::LoggingIn,      TTextId::SelectingProject,
+                                       TTextId::Searching,      TTextId::Modifying,
+                                       TTextId::SendingMessage, TTextId::MessageSent,
+                                       TTextId::Disconnecting,  TTextId::Disconnected};
+  const int index = static_cast<int>(state);
+  if (index < 0 || index >= static_cast<int>(std::size(kTexts))) return;
+  progress_->ShowText(kTexts[index]);
+  if (state == TConnectionState::Connecting) {
     progress_->ResetBar();
     progress_->SetBar(5);
-  } else if (state == 6) {
+  } else if (state == TConnectionState::Sending) {
     progress_->SetBar(static_cast<int>(std::lround(value / 100.0 * 65 + 35)));
-  } else if (state >= 7) {
+  } else if (index >= static_cast<int>(TConnectionState::Sent)) {
     progress_->SetBar(100);
   }
 }

@@ -52,28 +52,43 @@ std::string InternetErrorText(unsigned long code);
 
 struct TWinInetLibrary;  // the Internet library's functions (EWebToolsWinInet.h)
 
+// The moments of a connection's work, in the order a tracker's submission
+// goes through them.
+enum class TConnectionState : int {
+  Connecting,  // opening: before the session and connection are made
+  Connected,
+  LoggingIn,  // the tracker senders' steps
+  SelectingProject,
+  Searching,
+  Modifying,
+  Sending,  // a request with progress: its value is the percent sent and received
+  Sent,
+  Disconnecting,  // closing: before the handles are closed
+  Disconnected,
+};
+
 class THTTPConnectionBase {
  public:
   // Loads the Internet library (when it cannot be loaded, nothing else
   // happens) and reads the target and proxy addresses. It does not open:
   // OpenHttpConnection creates and opens, so a subclass's NotifyState sees
-  // states 0 and 1. `timeoutMs` bounds connecting, sending and receiving.
+  // Connecting and Connected. `timeoutMs` bounds connecting, sending and receiving.
   THTTPConnectionBase(std::string_view target, std::string_view proxy, unsigned timeoutMs = 30000);
   THTTPConnectionBase(const THTTPConnectionBase&) = delete;
   THTTPConnectionBase& operator=(const THTTPConnectionBase&) = delete;
   // Closes when still open (never throws) and releases the library.
   virtual ~THTTPConnectionBase();
 
-  // NotifyState 0, session and connection, NotifyState 1. Throws
+  // NotifyState Connecting, session and connection, Connected. Throws
   // EHTTPConnectionError "Cannot create an HTTP connection with the host: %s"
   // (also for an address without a host, before the library is asked).
   virtual void OpenConnection();
-  // NotifyState 8, closes the handles, NotifyState 9; throws
+  // NotifyState Disconnecting, closes the handles, Disconnected; throws
   // EHTTPConnectionError "Cannot close the HTTP connection with the host: %s".
   // Nothing happens when the connection is not open.
   virtual void CloseConnection();
-  // The moments of a connection's work (0 to 9); nothing here.
-  virtual void NotifyState(int state, int value);
+  // The moments of a connection's work; nothing here.
+  virtual void NotifyState(TConnectionState state, int value);
 
   bool LibraryLoaded() const;
   bool IsOpen() const;
@@ -145,7 +160,7 @@ class THTTPConnectionBase {
 };
 
 // Creates a connection of class T and opens it (so T's NotifyState sees
-// states 0 and 1); a connection whose library could not be loaded is handed
+// Connecting and Connected); a connection whose library could not be loaded is handed
 // back unopened, its requests then fail.
 template <class T, class... Args>
 std::unique_ptr<T> OpenHttpConnection(Args&&... args) {
@@ -159,9 +174,9 @@ class THTTPConnection : public THTTPConnectionBase {
  public:
   THTTPConnection(std::string_view target, std::string_view proxy, ISendProgress* progress,
                   unsigned timeoutMs = 30000);
-  // Closes here, so states 8 and 9 reach the window.
+  // Closes here, so Disconnecting and Disconnected reach the window.
   ~THTTPConnection() override;
-  void NotifyState(int state, int value) override;
+  void NotifyState(TConnectionState state, int value) override;
 
  private:
   ISendProgress* progress_;
@@ -189,9 +204,14 @@ struct TUploadResult {
   std::string ErrorText;
 };
 
-// (step, total, done): 0 before connecting, 1 once connected, 2 after each
-// piece written with the count so far.
-using TUploadProgress = std::function<void(int step, std::uint64_t total, std::uint64_t done)>;
+// The steps an upload reports, with the total and the count written so far.
+enum TUploadStep : int {
+  usConnecting,  // before connecting
+  usConnected,   // once connected
+  usWritten,     // after each piece written
+};
+using TUploadProgress =
+    std::function<void(TUploadStep step, std::uint64_t total, std::uint64_t done)>;
 
 // One multipart POST: the extra fields ("name=value") first, then the files
 // that exist as el_upload_file_<index in the list> with their shown names.

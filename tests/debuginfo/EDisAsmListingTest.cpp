@@ -89,7 +89,9 @@ class ListingOfTwoRoutines : public ::testing::Test {
     sources.Memory = &memory;
     sources.Lookup = &lookup;
   }
-  TAssemblerListing Listing(std::uint32_t fault) { return AssemblerListing(fault, sources); }
+  TAssemblerListing Listing(std::uint32_t fault) {
+    return AssemblerListing(fault, sources, DefaultText(TTextId::AssemblerTitle));
+  }
 
   FakeMemory memory;
   FakeLookup lookup;
@@ -153,10 +155,6 @@ TEST_F(ListingOfTwoRoutines, LookupThatThrows_LinesWithoutAnnotation) {
   EXPECT_EQ(code[13], "00401046  call    $401000");
 }
 
-TEST(AssemblerListingTitle, Default_IsTheDefaultOfCustomizableText14) {
-  EXPECT_EQ(kAssemblerInformationText, DefaultCustomizedTexts()[kAssemblerInformationTextIndex]);
-}
-
 TEST_F(ListingOfTwoRoutines, CustomTitle_HeaderUsesIt) {
   const TAssemblerListing listing = AssemblerListing(kSecond, sources, "Disassemblato");
   EXPECT_EQ(listing.Header, "Disassemblato:\r\n" + std::string(57, '-'));
@@ -169,7 +167,7 @@ class AssemblerListingOverMemory : public ::testing::Test {
     TListingSources sources;
     sources.Memory = &memory;
     sources.InstructionLength = measure;
-    return AssemblerListing(fault, sources);
+    return AssemblerListing(fault, sources, DefaultText(TTextId::AssemblerTitle));
   }
   FakeMemory memory;
   TInstructionLengthMeasure measure;

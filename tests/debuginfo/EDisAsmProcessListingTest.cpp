@@ -14,6 +14,7 @@
 #include "debuginfo/EDebug.h"
 #include "disasm/EDisAsmListing.h"
 #include "callstack/EDisAsmProcess.h"
+#include "options/ECoreTexts.h"
 #include "platform/memory/LiveMemory.h"
 
 extern "C" {
@@ -67,6 +68,9 @@ _ListingFixtureText:
 
 namespace {
 
+// The listing's title as the report gives it by default.
+const char* const kTitle = DefaultText(TTextId::AssemblerTitle);
+
 class FixtureLookup : public IListingLookup {
  public:
   std::optional<TListingRoutine> RoutineAt(std::uint32_t address) override {
@@ -110,7 +114,7 @@ TEST(ProcessAssemblerListing, FaultAtRoutinesFirstInstruction_BeginsWithItsHeade
   sources.InstructionLength = &EngineInstructionLength;
   sources.Lookup = &lookup;
   const std::uint32_t second = AddressOf(reinterpret_cast<const void*>(&ListingFixtureSecond));
-  const TAssemblerListing listing = AssemblerListing(second, sources);
+  const TAssemblerListing listing = AssemblerListing(second, sources, kTitle);
 
   ASSERT_GE(listing.Lines.size(), 4u);
   EXPECT_EQ(listing.Lines[0], "; EDisAsmFixture.Second (Line=200 - Offset=0)");
@@ -152,7 +156,7 @@ TEST(ProcessAssemblerListing, FaultInsideRoutine_TenInstructionsEachSideAtMost) 
   const std::uint32_t first = AddressOf(reinterpret_cast<const void*>(&ListingFixtureFirst));
   // The 12th instruction of First: "dec ecx".
   const std::uint32_t fault = first + 1 + 2 + 3 + 3 + 3 + 2 + 2 + 3 + 2 + 4 + 1;
-  const TAssemblerListing listing = AssemblerListing(fault, sources);
+  const TAssemblerListing listing = AssemblerListing(fault, sources, kTitle);
   const std::vector<std::string> code = InstructionLines(listing.Lines);
   std::size_t faultLine = 0;
   while (faultLine < code.size() && code[faultLine].find("<-- EXCEPTION") == std::string::npos) {
@@ -168,7 +172,7 @@ TEST(ProcessAssemblerListing, FaultInsideRoutine_TenInstructionsEachSideAtMost) 
 
 TEST(ProcessAssemblerListing, LiveOverload_ListsThisProcess) {
   const std::uint32_t second = AddressOf(reinterpret_cast<const void*>(&ListingFixtureSecond));
-  const TAssemblerListing listing = AssemblerListing(second);
+  const TAssemblerListing listing = AssemblerListing(second, kTitle);
   const std::vector<std::string> code = InstructionLines(listing.Lines);
   bool found = false;
   for (const std::string& line : code) {
@@ -256,14 +260,15 @@ TEST_F(GuardedPage, UnreadableNeighbours_WindowShrinksToThePage) {
   sources.Memory = &LiveMemory();
   sources.InstructionLength = &EngineInstructionLength;
   // A fault 3 bytes into the page: the listing starts at the page.
-  std::vector<std::string> code = InstructionLines(AssemblerListing(PageAddress(3), sources).Lines);
+  std::vector<std::string> code =
+      InstructionLines(AssemblerListing(PageAddress(3), sources, kTitle).Lines);
   ASSERT_EQ(code.size(), 4u + 10);
   EXPECT_EQ(code.front().substr(0, 8), Hex8(PageAddress(0)));
   EXPECT_NE(code[3].find("<-- EXCEPTION"), std::string::npos);
 
   // A fault 2 bytes before the page's end: the listing ends with the page.
   page[pageSize - 1] = 0x8B;  // an instruction cut by the page's end
-  code = InstructionLines(AssemblerListing(PageAddress(pageSize - 2), sources).Lines);
+  code = InstructionLines(AssemblerListing(PageAddress(pageSize - 2), sources, kTitle).Lines);
   ASSERT_EQ(code.size(), 10u + 2);
   EXPECT_NE(code[10].find("<-- EXCEPTION"), std::string::npos);
   EXPECT_EQ(code.back(), Hex8(PageAddress(pageSize - 1)) + "  DB      $8B  //");

@@ -37,7 +37,7 @@ TEST(MessageBoxDialog, CaptionText3AndTheExceptionMessage) {
 TEST(MessageBoxDialog, CustomTextsAreUsed) {
   TExceptionDialogs dialogs;
   TDovaroModuleOptions options;
-  options.SetText(3, "Something broke");
+  options.SetText(TTextId::DialogCaption, "Something broke");
   TDialogException exception = ExceptionFor(options);
   exception.Message = "the filter's own message";
   TRecordingEvents events;

@@ -52,7 +52,7 @@ TEST(OptionsText, FormatThenParse_GivesEveryValueBack) {
   options.SetMailBodyText("Line one\r\nTab\there \"quoted\" back\\slash \xE8\x01");
   options.SetSmtpServerPort(65535);
   options.Filters().Add({false, "EOne", "msg # not a comment", 1, 4, 2, 1});
-  options.SetText(100, "# hash inside");
+  options.SetText(TTextId::RunningThread, "# hash inside");
   options.SetTextsLanguage("Italiano");
   TDumpFacts facts;
   facts.DebugPassword = "pw\"1";

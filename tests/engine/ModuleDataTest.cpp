@@ -126,7 +126,7 @@ TEST(ProbeModule, ResourceCarrier_IsReadByTheModuleItself) {
   TDovaroModuleOptions published;
   ASSERT_EQ(PublishedOptionsError(probe.Handle(), published), std::nullopt);
   EXPECT_EQ(published.MaxLoggedErrors(), 12u);
-  EXPECT_EQ(published.StoredText(0), "Probe information.");
+  EXPECT_EQ(published.StoredText(TTextId::InformationCaption), "Probe information.");
 }
 
 TEST(ProbeModule, PasswordFromTheRequest_MakesTheProbeValid) {

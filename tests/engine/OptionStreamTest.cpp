@@ -70,7 +70,8 @@ void ChangeEverything(TDovaroModuleOptions& o) {
   o.SetMailBodyText("Hello\r\nthere");
   o.Filters().Add({false, "EAccessViolation", "Bad address", 1, 4, 2, 2});
   o.Filters().Add({true, "EAbort", "", 0, 0, 0, 0});
-  for (int i = 0; i < kCustomizedTextCount; ++i) o.SetText(i, "Custom text " + std::to_string(i));
+  for (int i = 0; i < kCustomizedTextCount; ++i)
+    o.SetText(TTextId(i), "Custom text " + std::to_string(i));
   o.SetTextsLanguage("Italiano");
 }
 
@@ -193,9 +194,9 @@ TEST(OptionStream, CurrentFixture_ReadsEveryField) {
   EXPECT_EQ(o.Filters().Item(0),
             (TDovaroExceptionFilter{false, "EFixture", "Message", 1, 4, 2, 1}));
   EXPECT_EQ(o.MailBodyText(), "Body");
-  EXPECT_EQ(o.StoredText(0), "First");
-  EXPECT_EQ(o.StoredText(68), "Text 68");
-  EXPECT_EQ(o.StoredText(157), "Last");
+  EXPECT_EQ(o.StoredText(TTextId::InformationCaption), "First");
+  EXPECT_EQ(o.StoredText(TTextId::TotalMemoryLabel), "Text 68");
+  EXPECT_EQ(o.StoredText(TTextId::InvalidEmail), "Last");
   EXPECT_EQ(o.TextsLanguage(), "Fixture");
 }
 
@@ -341,12 +342,13 @@ TEST(OptionStream, Below6000_FrozenTextAndTheDroppedText) {
   fixture.oldDroppedText = "dropped";
   TDovaroModuleOptions o;
   Load(o, WriteOptionStream(5999, fixture), 5999);
-  EXPECT_EQ(o.StoredText(156), "Frozen!");
-  EXPECT_EQ(o.StoredText(68), "Text 68");
+  EXPECT_EQ(o.StoredText(TTextId::ApplicationFrozen), "Frozen!");
+  EXPECT_EQ(o.StoredText(TTextId::TotalMemoryLabel), "Text 68");
   fixture.oldFrozenText = "";
   TDovaroModuleOptions withoutFrozenText;
   Load(withoutFrozenText, WriteOptionStream(5999, fixture), 5999);
-  EXPECT_EQ(withoutFrozenText.StoredText(156), "The application seems to be frozen.");
+  EXPECT_EQ(withoutFrozenText.StoredText(TTextId::ApplicationFrozen),
+            "The application seems to be frozen.");
 }
 
 TEST(OptionStream, TextsAbsentInAVersion_KeepTheirDefaults) {
@@ -367,7 +369,7 @@ TEST(OptionStream, TextsAbsentInAVersion_KeepTheirDefaults) {
     EXPECT_EQ(TextExistsInVersion(c.index, c.version), c.present);
     TDovaroModuleOptions o;
     Load(o, WriteOptionStream(c.version, TStreamFixture{}), c.version);
-    EXPECT_EQ(o.StoredText(c.index),
+    EXPECT_EQ(o.StoredText(TTextId(c.index)),
               c.present ? "Text " + std::to_string(c.index) : kDefaultCustomizedTexts[c.index]);
   }
 }

@@ -59,18 +59,18 @@ TEST(Options, NewObject_HoldsTheDefaults) {
 
 TEST(Options, DefaultTexts_AreTheEnglishSet) {
   const TDovaroModuleOptions o;
-  EXPECT_EQ(o.StoredText(0), "Information.");
-  EXPECT_EQ(o.StoredText(4),
+  EXPECT_EQ(o.StoredText(TTextId::InformationCaption), "Information.");
+  EXPECT_EQ(o.StoredText(TTextId::ErrorIntro),
             "An error has occurred during program execution.\r\n"
             "Please read the following information for further details.");
-  EXPECT_EQ(o.StoredText(36), "&Don't Send");
-  EXPECT_EQ(o.StoredText(146),
+  EXPECT_EQ(o.StoredText(TTextId::DontSendButton), "&Don't Send");
+  EXPECT_EQ(o.StoredText(TTextId::BugClosed),
             "These BUG is just closed.\r\nContact the program support to obtain an update.");
-  EXPECT_EQ(o.StoredText(153), "");
-  EXPECT_EQ(o.StoredText(156), "The application seems to be frozen.");
-  EXPECT_EQ(o.StoredText(157), "Invalid email.");
-  EXPECT_THROW(o.StoredText(158), EListError);
-  EXPECT_THROW(o.StoredText(-1), EListError);
+  EXPECT_EQ(o.StoredText(TTextId::Reserved), "");
+  EXPECT_EQ(o.StoredText(TTextId::ApplicationFrozen), "The application seems to be frozen.");
+  EXPECT_EQ(o.StoredText(TTextId::InvalidEmail), "Invalid email.");
+  EXPECT_THROW(o.StoredText(TTextId(158)), EListError);
+  EXPECT_THROW(o.StoredText(TTextId(-1)), EListError);
 }
 
 TEST(Options, MaxLoggedErrorsZero_StoresOne) {
@@ -90,7 +90,7 @@ TEST(Options, GeneralFieldsShown_KeepsOnlyTheFortyEightItems) {
 TEST(Options, SettersOfTheCurrentModule_PublishOutsideABatchOnly) {
   TCountingOptions o;
   o.SetWebDelivery(6);
-  o.SetText(3, "Oops");
+  o.SetText(TTextId::DialogCaption, "Oops");
   o.Filters().Add({});
   EXPECT_EQ(o.published, 3);
   o.BeginUpdate();
@@ -126,7 +126,7 @@ TEST(Options, Assign_CopiesEveryStoredFieldButNotEnabledNorTheOwner) {
   source.SetWebDelivery(6);
   source.SetLeakFlags(0x01);
   source.SetTerminateAction(0);
-  source.SetText(10, "Modules!");
+  source.SetText(TTextId::ModulesTitle, "Modules!");
   source.SetTextsLanguage("Deutsch");
   source.Filters().Add({true, "EOne", "m", 2, 3, 1, 0});
   source.SetEnabled(false);
@@ -161,7 +161,7 @@ TEST(Options, AssignToItself_ChangesNothing) {
 TEST(Options, SetDefaults_ClearsFiltersTextsAndTheReproduceNote) {
   TDovaroModuleOptions o;
   o.SetWebDelivery(6);
-  o.SetText(0, "changed");
+  o.SetText(TTextId::InformationCaption, "changed");
   o.Filters().Add({});
   o.ReproduceNote = "note";
   o.SetEnabled(false);
@@ -189,11 +189,12 @@ TEST(Options, Filters_AddDeleteClearAndBadIndexes) {
 TEST(Options, Text_ExpandsVariables) {
   SetEnvironmentVariableA("_EngineTestName", "Brisole");
   TDovaroModuleOptions o;
-  o.SetText(3, "Hello %_EngineTestName%, 100% sure in %cd%!");
+  o.SetText(TTextId::DialogCaption, "Hello %_EngineTestName%, 100% sure in %cd%!");
   char folder[MAX_PATH];
   GetCurrentDirectoryA(MAX_PATH, folder);
-  EXPECT_EQ(o.Text(3), std::string("Hello Brisole, 100% sure in ") + folder + "!");
-  EXPECT_EQ(o.StoredText(3), "Hello %_EngineTestName%, 100% sure in %cd%!");
+  EXPECT_EQ(o.Text(TTextId::DialogCaption),
+            std::string("Hello Brisole, 100% sure in ") + folder + "!");
+  EXPECT_EQ(o.StoredText(TTextId::DialogCaption), "Hello %_EngineTestName%, 100% sure in %cd%!");
   SetEnvironmentVariableA("_EngineTestName", nullptr);
 }
 
@@ -226,7 +227,7 @@ TEST(Options, SaveToFileThenLoadFromFile_GivesEveryValueBack) {
   TDovaroModuleOptions saved;
   saved.SetWebDelivery(4);
   saved.Filters().Add({true, "EOne", "", 2, 3, 1, 0});
-  saved.SetText(5, "Generale");
+  saved.SetText(TTextId::GeneralTab, "Generale");
   saved.SaveToFile(folder.Path() + "options.bin");
   TDovaroModuleOptions loaded;
   loaded.LoadFromFile(folder.Path() + "options.bin");

@@ -40,7 +40,7 @@ TEST(SharedArea, ModulePublishes_SecondReaderRefreshesAndSeesTheChange) {
   EXPECT_EQ(record->Options->MaxLoggedErrors(), 12u) << "not seen before a refresh";
   record->Options->Refresh();
   EXPECT_EQ(record->Options->MaxLoggedErrors(), 77u);
-  EXPECT_EQ(record->Options->StoredText(0), "Probe information.");
+  EXPECT_EQ(record->Options->StoredText(TTextId::InformationCaption), "Probe information.");
 
   // A record made now refreshes while it loads.
   EXPECT_EQ(LoadModuleRecord(probe.Handle(), "", true)->Options->MaxLoggedErrors(), 77u);
@@ -69,7 +69,7 @@ TEST(SharedArea, PublishThenRefresh_CarriesEveryStoredValue) {
   TDovaroModuleOptions source;
   source.SetWebAddress("http://tracker.example/");
   source.Filters().Add({true, "EOne", "", 2, 3, 1, 0});
-  source.SetText(157, "Bad address.");
+  source.SetText(TTextId::InvalidEmail, "Bad address.");
   ASSERT_TRUE(PublishSharedOptionsArea(FakeModule(2), Payload(source)));
   TDovaroModuleOptionsEx reader("fake.dll", FakeModule(2));
   reader.Refresh();

@@ -43,7 +43,7 @@ std::vector<TReceivedMail> ReceivedMails(const std::string& name, std::size_t sk
 // "text 114", "counter 1/2", "reset", "bar 37", "close".
 class TProgressJournal : public ISendProgress {
  public:
-  void ShowText(int textNumber) override { Lines.push_back("text " + std::to_string(textNumber)); }
+  void ShowText(TTextId id) override { Lines.push_back("text " + std::to_string(TextIndex(id))); }
   void SetCounter(int number, int count) override {
     Lines.push_back("counter " + std::to_string(number) + "/" + std::to_string(count));
   }

@@ -68,13 +68,14 @@ TEST(ReportGolden, BlockValues_ColonsBlankLinesAndLoneLineFeeds) {
 
 TEST(ReportGolden, CustomisedLabels_WidenTheColumnsAndTheValueColumn) {
   TReportFixture fixture;
-  fixture.Options.SetText(126, "Module Handle");  // 13 characters: 13 hexadecimal digits
-  fixture.Options.SetText(92, "Code Address");
-  fixture.Options.SetText(96, "Procedure or Method Name");
-  fixture.Options.SetText(133, "Process Identifier");
-  fixture.Options.SetText(8, "Stack of the Calls");
-  fixture.Options.SetText(50, "Error Message Text");
-  fixture.Options.SetText(99, "Faulting Thread");
+  fixture.Options.SetText(TTextId::ModuleColumns,
+                          "Module Handle");  // 13 characters: 13 hexadecimal digits
+  fixture.Options.SetText(TTextId::StackColumns, "Code Address");
+  fixture.Options.SetText(TTextId::StackColumns + 4, "Procedure or Method Name");
+  fixture.Options.SetText(TTextId::ProcessColumns, "Process Identifier");
+  fixture.Options.SetText(TTextId::CallStackTitle, "Stack of the Calls");
+  fixture.Options.SetText(TTextId::ExceptionMessageLabel, "Error Message Text");
+  fixture.Options.SetText(TTextId::ExceptionThread, "Faulting Thread");
   fixture.Options.SetLogFlags(LogModulesAndProcesses);
   ExpectGoldenText("customised_labels", ReportText(fixture));
 }

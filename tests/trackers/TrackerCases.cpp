@@ -45,7 +45,7 @@ TTrackerReport FirstOccurrence(const TTrackerStandIn& standIn, const std::string
   return report;
 }
 
-TConnectionFactory RecordingFactory(std::vector<int>* states) {
+TConnectionFactory RecordingFactory(TStates* states) {
   return [states](const std::string& base,
                   const std::string& proxy) -> std::unique_ptr<THTTPConnectionBase> {
     return OpenHttpConnection<TRecordingConnection>(base, proxy, states);

@@ -39,23 +39,28 @@ TTrackerStandIn FreshStandIn(const TTrackerCase& tracker);
 // into project Brisole, category Installer, with `packagePath` attached.
 TTrackerReport FirstOccurrence(const TTrackerStandIn& standIn, const std::string& packagePath);
 
+using TStates = std::vector<TConnectionState>;
+inline void PrintTo(TConnectionState state, std::ostream* out) {
+  *out << "state " << static_cast<int>(state);
+}
+
 // A connection that records the states its sender goes through.
 class TRecordingConnection : public THTTPConnectionBase {
  public:
-  TRecordingConnection(const std::string& base, const std::string& proxy, std::vector<int>* states)
+  TRecordingConnection(const std::string& base, const std::string& proxy, TStates* states)
       : THTTPConnectionBase(base, proxy, 20000), states_(states) {}
-  void NotifyState(int state, int) override { states_->push_back(state); }
+  void NotifyState(TConnectionState state, int) override { states_->push_back(state); }
 
  private:
-  std::vector<int>* states_;
+  TStates* states_;
 };
 
-TConnectionFactory RecordingFactory(std::vector<int>* states);
+TConnectionFactory RecordingFactory(TStates* states);
 
 // Sends `report` with the tracker's sender over recording connections.
 struct TSendOutcome {
   int Result = -1;
   THTTPResponse Response;
-  std::vector<int> States;
+  TStates States;
 };
 TSendOutcome SendWith(const TTrackerCase& tracker, const TTrackerReport& report);

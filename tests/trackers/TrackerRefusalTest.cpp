@@ -88,8 +88,8 @@ TEST(TrackerRefusal, EachRefusedPage_EndsWithItsCodeAndCloses) {
     const TSendOutcome outcome = SendWith(tracker, report);
     EXPECT_EQ(outcome.Result, row.Expected) << outcome.Response.Body;
     ASSERT_GE(outcome.States.size(), 2u);
-    EXPECT_EQ(std::vector<int>(outcome.States.end() - 2, outcome.States.end()),
-              (std::vector<int>{8, 9}));
+    EXPECT_EQ(TStates(outcome.States.end() - 2, outcome.States.end()),
+              (TStates{TConnectionState::Disconnecting, TConnectionState::Disconnected}));
     if (std::string(row.Mode) != "drop") {
       EXPECT_EQ(outcome.Response.StatusCode, 200);
     }
@@ -103,14 +103,14 @@ TEST(TrackerRefusal, EachRefusedPage_EndsWithItsCodeAndCloses) {
 }
 
 TEST(TrackerRefusal, NoTrackerListening_LoginRefused) {
-  std::vector<int> states;
+  TStates states;
   TTrackerReport report = FirstOccurrence(TTrackerStandIn("VIPC_NO_SUCH_VARIABLE", "x"), "");
   report.BaseAddress = "http://127.0.0.1/tracker:1";
   THTTPResponse response;
   EXPECT_EQ(THTTPMantisSendReport(RecordingFactory(&states)).SendReport(report, response), 3);
   EXPECT_NE(response.ErrorCode, 0u);
   ASSERT_GE(states.size(), 2u);
-  EXPECT_EQ(states.back(), 9);
+  EXPECT_EQ(states.back(), TConnectionState::Disconnected);
 }
 
 TEST(TrackerRefusal, ConnectionThatCannotOpen_Raises) {

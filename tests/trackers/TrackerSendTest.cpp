@@ -159,14 +159,19 @@ TEST_P(TrackerSendTest, States_OpenLoginWorkClose_ProgressOnlyForTheLastRequest)
     SCOPED_TRACE(occurrence == 1 ? "new bug" : "next occurrence");
     const TSendOutcome outcome = Send();
     ASSERT_EQ(outcome.Result, 0);
-    const std::vector<int>& states = outcome.States;
+    using enum TConnectionState;
+    const TStates& states = outcome.States;
+    const auto count = [&states](TConnectionState state) {
+      return std::count(states.begin(), states.end(), state);
+    };
     ASSERT_GE(states.size(), 6u);
-    EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + 3), (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(std::vector<int>(states.end() - 2, states.end()), (std::vector<int>{8, 9}));
-    EXPECT_EQ(std::count(states.begin(), states.end(), 4), 1);
-    EXPECT_EQ(std::count(states.begin(), states.end(), 5), occurrence == 1 ? 0 : 1);
-    EXPECT_EQ(std::count(states.begin(), states.end(), 7), 1) << "progress asked more than once";
-    EXPECT_EQ(std::count(states.begin(), states.end(), 8), 1);
+    EXPECT_EQ(TStates(states.begin(), states.begin() + 3),
+              (TStates{Connecting, Connected, LoggingIn}));
+    EXPECT_EQ(TStates(states.end() - 2, states.end()), (TStates{Disconnecting, Disconnected}));
+    EXPECT_EQ(count(Searching), 1);
+    EXPECT_EQ(count(Modifying), occurrence == 1 ? 0 : 1);
+    EXPECT_EQ(count(Sent), 1) << "progress asked more than once";
+    EXPECT_EQ(count(Disconnecting), 1);
   }
 }
 

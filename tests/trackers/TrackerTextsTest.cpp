@@ -2,11 +2,17 @@
 // native build runs these too.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "delivery/trackers/EWebToolsTrackersTexts.h"
+
+// A failure names the text by its index.
+static void PrintTo(TTextId id, std::ostream* out) {
+  *out << "text " << TextIndex(id);
+}
 
 namespace {
 
@@ -19,12 +25,23 @@ TEST(TrackerTexts, TitleSearchAndDescription) {
             "Boom.\r\n\r\n---\r\n\r\nPress Install.");
 }
 
-TEST(TrackerTexts, ResultTextNumbers) {
-  const std::pair<int, int> rows[] = {{0, -1},  {1, 146}, {2, 147}, {3, 148}, {4, 150},
-                                      {5, 149}, {6, 151}, {7, 152}, {8, 147}, {-1, 147}};
+TEST(TrackerTexts, ResultTexts) {
+  using enum TTextId;
+  const std::pair<int, std::optional<TTextId>> rows[] = {
+      {0, std::nullopt},
+      {1, BugClosed},
+      {2, TrackerUnknownError},
+      {3, TrackerInvalidLogin},
+      {4, TrackerInvalidSelection},
+      {5, TrackerInvalidSearch},
+      {6, TrackerInvalidInsert},
+      {7, TrackerInvalidModify},
+      {8, TrackerUnknownError},
+      {-1, TrackerUnknownError},
+  };
   for (const auto& [code, text] : rows) {
     SCOPED_TRACE(code);
-    EXPECT_EQ(TrackerResultTextNumber(code), text);
+    EXPECT_EQ(TrackerResultTextId(code), text);
   }
 }
 

@@ -30,7 +30,7 @@ void AddAll(THTTPConnectionBase& connection, const TFields& fields) {
 
 class TRecordedProgress : public ISendProgress {
  public:
-  void ShowText(int textNumber) override { Log += "T" + std::to_string(textNumber) + " "; }
+  void ShowText(TTextId id) override { Log += "T" + std::to_string(TextIndex(id)) + " "; }
   void SetCounter(int, int) override {}
   void ResetBar() override { Log += "R "; }
   void SetBar(int position) override {
@@ -233,7 +233,7 @@ TEST(WebHttp, TheConnectionShowsItsStates) {
   TRecordedProgress progress;
   {
     auto connection = OpenHttpConnection<THTTPConnection>(Base(), "", &progress);
-    connection->NotifyState(2, 0);
+    connection->NotifyState(TConnectionState::LoggingIn, 0);
     connection->SetRequest("echo", hmPostForm);
     connection->AddField("big", std::string(20000, 'z'));
     ASSERT_TRUE(connection->ExecuteRequest(true));

@@ -49,17 +49,17 @@ TEST(WebUploadHttp, ThreeFilesTheSecondMissing) {
   const std::vector<TDeliveryFile> files = {{folder.Path() + "a.bin", "BugReport.txt"},
                                             {folder.Path() + "b.bin", "Missing.png"},
                                             {folder.Path() + "c.bin", "Screen \"1\".png"}};
-  std::vector<int> steps;
+  std::vector<TUploadStep> steps;
   std::uint64_t lastDone = 0, lastTotal = 0;
   const TUploadResult result =
       UploadFilesHttp(HttpTarget("upload"), files, {"user=ann b", "note=line\r\nbreak"},
-                      [&](int step, std::uint64_t total, std::uint64_t done) {
+                      [&](TUploadStep step, std::uint64_t total, std::uint64_t done) {
                         if (steps.empty() || steps.back() != step) steps.push_back(step);
                         lastTotal = total;
                         lastDone = done;
                       });
   EXPECT_EQ(result.Code, 0) << result.ErrorText;
-  EXPECT_EQ(steps, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(steps, (std::vector<TUploadStep>{usConnecting, usConnected, usWritten}));
   EXPECT_EQ(lastDone, lastTotal);
   const auto journal = PeerJournal("http");
   ASSERT_FALSE(journal.empty());
@@ -134,9 +134,9 @@ TEST(WebUploadFtp, FilesArriveByteForByte) {
                      {{folder.Path() + "r.zip", "ftp-report.zip"},
                       {folder.Path() + "gone", "gone.txt"},
                       {folder.Path() + "s.png", "C:\\shots\\ftp-shot.png"}},
-                     [&](int step, std::uint64_t all, std::uint64_t done) {
+                     [&](TUploadStep step, std::uint64_t all, std::uint64_t done) {
                        total = all;
-                       if (step == 2) lastDone = done;
+                       if (step == usWritten) lastDone = done;
                      });
   EXPECT_EQ(result.Code, 0) << result.ErrorText;
   EXPECT_EQ(total, 5001u);

@@ -222,7 +222,7 @@ void ParseLine(TOptionsFile& file, TSection section, std::vector<TDovaroExceptio
       } else {
         const auto index = ParseNumber(key, "text index");
         if (index >= kCustomizedTextCount) Fail("text index out of range");
-        file.Options->SetText(static_cast<int>(index), ParseText<std::string>(raw, "text"));
+        file.Options->SetText(static_cast<TTextId>(index), ParseText<std::string>(raw, "text"));
       }
       return;
     case TSection::Debug:
@@ -346,7 +346,7 @@ std::string FormatOptionsText(const TDovaroModuleOptions& options, const TDumpFa
   for (int i = 0; i < options.Filters().Count(); ++i) FormatFilter(options.Filters().Item(i), out);
   out += "\n[Texts]\nTextsLanguage = " + QuoteText(options.TextsLanguage()) + "\n";
   for (int i = 0; i < kCustomizedTextCount; ++i)
-    out += std::to_string(i) + " = " + QuoteText(options.StoredText(i)) + "\n";
+    out += std::to_string(i) + " = " + QuoteText(options.StoredText(TTextId(i))) + "\n";
   out += "\n[Debug]\n";
   if (facts.DebugPassword)
     out += "DebugPassword = " + QuoteText(*facts.DebugPassword) + "\n";

@@ -173,40 +173,38 @@ void PrepareAttachments(TExceptionLogEngine& e, const THandlingFacts& f) {
 }
 
 // The stages of the sequence as the probe sees them: the log stage fails as
-// often as asked; every other stage is the pending one, except that with
-// attachments asked for the screenshot, report, log and temporary-file
-// stages are the engine's own.
+// often as asked; with attachments asked for, the screenshot, report, log
+// and temporary-file stages are the engine's own; every other stage does
+// nothing, and the dialog counts as shown.
 class TProbeStages final : public IHandlingStages {
  public:
-  IHandlingStages& Pending() { return PendingStages(); }
-  IHandlingStages& Real(TExceptionLogEngine& e) {
-    return attachmentsOut.empty() || !e.OwnStages ? Pending() : *e.OwnStages;
+  // The engine's own stages when attachments are asked for, else none.
+  IHandlingStages* Own(TExceptionLogEngine& e) {
+    return attachmentsOut.empty() ? nullptr : e.OwnStages.get();
   }
   std::string BugIdentifier(TExceptionLogEngine& e, const THandlingFacts& f) override {
     JournalLine("stage thread=" + Id(GetCurrentThreadId()));
-    return Real(e).BugIdentifier(e, f);
+    return Own(e) ? Own(e)->BugIdentifier(e, f) : std::string();
   }
   std::string ReportText(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    return Real(e).ReportText(e, f);
+    return Own(e) ? Own(e)->ReportText(e, f) : std::string();
   }
-  bool CheckDuplicate(TExceptionLogEngine& e, const THandlingFacts& f, bool count) override {
-    return Pending().CheckDuplicate(e, f, count);
-  }
+  bool CheckDuplicate(TExceptionLogEngine&, const THandlingFacts&, bool) override { return false; }
   void TakeScreenshot(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    Real(e).TakeScreenshot(e, f);
+    if (Own(e)) Own(e)->TakeScreenshot(e, f);
   }
   void SaveScreenshot(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    Real(e).SaveScreenshot(e, f);
+    if (Own(e)) Own(e)->SaveScreenshot(e, f);
   }
-  void ReleaseScreenshot(TExceptionLogEngine& e) override { Real(e).ReleaseScreenshot(e); }
-  bool ShowDialog(TExceptionLogEngine& e, const THandlingFacts& f, int kind, bool beep,
-                  TDialogOutcome& outcome) override {
+  void ReleaseScreenshot(TExceptionLogEngine& e) override {
+    if (Own(e)) Own(e)->ReleaseScreenshot(e);
+  }
+  bool ShowDialog(TExceptionLogEngine&, const THandlingFacts&, int kind, bool,
+                  TDialogOutcome&) override {
     JournalLine("stage dialog kind=" + std::to_string(kind));
-    return Pending().ShowDialog(e, f, kind, beep, outcome);
+    return true;
   }
-  void AskReproduceSteps(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    Pending().AskReproduceSteps(e, f);
-  }
+  void AskReproduceSteps(TExceptionLogEngine&, const THandlingFacts&) override {}
   void AddCustomInformation(TExceptionLogEngine&, const THandlingFacts&,
                             const std::vector<std::string>& lines) override {
     JournalLine("stage custom information lines=" + std::to_string(lines.size()));
@@ -215,15 +213,11 @@ class TProbeStages final : public IHandlingStages {
                            const std::string& note) override {
     JournalLine("stage reproduce note=" + note);
   }
-  bool AnswerWeb(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    return Pending().AnswerWeb(e, f);
-  }
-  void CheckLogVersion(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    Pending().CheckLogVersion(e, f);
-  }
+  bool AnswerWeb(TExceptionLogEngine&, const THandlingFacts&) override { return false; }
+  void CheckLogVersion(TExceptionLogEngine&, const THandlingFacts&) override {}
   void SaveReportToLog(TExceptionLogEngine& e, const THandlingFacts& f,
                        ILogStageEvents& events) override {
-    if (!attachmentsOut.empty() && e.OwnStages) return e.OwnStages->SaveReportToLog(e, f, events);
+    if (Own(e)) return Own(e)->SaveReportToLog(e, f, events);
     bool execute = true;
     events.BeforeLog(execute);
     for (bool retry = true; execute && retry;) {
@@ -237,10 +231,9 @@ class TProbeStages final : public IHandlingStages {
   }
   void Deliver(TExceptionLogEngine& e, const THandlingFacts& f) override {
     if (!attachmentsOut.empty()) PrepareAttachments(e, f);
-    Pending().Deliver(e, f);
   }
   void DeleteTemporaryFiles(TExceptionLogEngine& e) override {
-    Real(e).DeleteTemporaryFiles(e);
+    if (Own(e)) Own(e)->DeleteTemporaryFiles(e);
     if (!attachmentsFolder.empty()) {
       const bool gone = GetFileAttributesA(attachmentsFolder.c_str()) == INVALID_FILE_ATTRIBUTES;
       JournalLine(std::string("attachments removed=") + (gone ? "yes" : "no"));
