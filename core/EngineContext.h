@@ -11,9 +11,9 @@
 
 #include "platform/runtime/ExportBoundary.h"
 
+class IDeliveryHost;
+struct TDeliveryJob;
 struct TDovaroModuleInfo;
-struct TExceptionLogEngine;
-struct THandlingFacts;
 
 // Where a failed unit step's text goes; null: the debugger output and a
 // message box.
@@ -35,18 +35,11 @@ using TFreezeWatchControl = void (*)(bool run);
 // True for the threads the engine runs itself, which code patching never
 // suspends.
 using TEngineThreadTest = bool (*)(unsigned long threadId);
-// Where a handled exception's delivery finds its files and puts its window.
-struct TDeliveryPlace {
-  std::string Folder;  // the exception's own temporary folder, ending with "\"
-  // The work area captured for the exception (left, top, right, bottom).
-  int Left = 0, Top = 0, Right = 0, Bottom = 0;
-  // With SendWholeLog, the whole log as the save left it: the report file's
-  // text instead of the last report. Empty: the last report.
-  std::string WholeLog;
-};
-// Delivers the report of the exception being handled (mail and web).
-using TReportDeliverer = void (*)(TExceptionLogEngine& engine, const THandlingFacts& facts,
-                                  const TDeliveryPlace& place);
+// Delivers the report of the exception being handled (mail and web): the
+// job is the handling's copy of what the delivery needs (exceptionlog/
+// DeliveryJob.h), `host` what the delivery may ask of the engine, valid
+// while the engine is active.
+using TReportDeliverer = void (*)(TDeliveryJob job, IDeliveryHost& host);
 
 struct TEngineContext {
   // Filled by the module's entry before the units start; read by any thread.

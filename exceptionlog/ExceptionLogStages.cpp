@@ -1,6 +1,6 @@
 #include "exceptionlog/ExceptionLogStages.h"
 
-#include "exceptionlog/ExceptionLogEngine.h"
+#include "exceptionlog/ExceptionLogWarnings.h"
 
 namespace {
 
@@ -10,57 +10,49 @@ void NotBuilt(const char* stage) {
 
 class TPendingStages final : public IHandlingStages {
  public:
-  std::string BugIdentifier(TExceptionLogEngine&, const THandlingFacts&) override {
+  std::string BugIdentifier(const TEngineSession&, const THandledException&) override {
     NotBuilt("bug identifier");
     return {};
   }
-  std::string ReportText(TExceptionLogEngine&, const THandlingFacts&) override {
+  std::string ReportText(const TEngineSession&, const THandledException&) override {
     NotBuilt("report text");
     return {};
   }
-  bool CheckDuplicate(TExceptionLogEngine&, const THandlingFacts&, bool) override {
+  bool CheckDuplicate(const THandledException&, bool) override {
     NotBuilt("duplicate check");
     return false;
   }
-  void TakeScreenshot(TExceptionLogEngine&, const THandlingFacts&) override {
-    NotBuilt("screenshot");
-  }
-  void SaveScreenshot(TExceptionLogEngine&, const THandlingFacts&) override {
+  void TakeScreenshot(const THandledException&) override { NotBuilt("screenshot"); }
+  void SaveScreenshot(const TEngineSession&, const THandledException&) override {
     NotBuilt("screenshot file");
   }
-  void ReleaseScreenshot(TExceptionLogEngine&) override {}
-  bool ShowDialog(TExceptionLogEngine&, const THandlingFacts&, int, bool,
-                  TDialogOutcome&) override {
+  void ReleaseScreenshot() override {}
+  bool ShowDialog(TEngineSession&, THandledException&, int, bool, TDialogOutcome&) override {
     NotBuilt("dialog");
     return true;
   }
-  void AskReproduceSteps(TExceptionLogEngine&, const THandlingFacts&) override {
+  void AskReproduceSteps(TEngineSession&, THandledException&) override {
     NotBuilt("reproduce request");
   }
-  void AddCustomInformation(TExceptionLogEngine&, const THandlingFacts&,
-                            const std::vector<std::string>&) override {
+  void AddCustomInformation(const THandledException&, const std::vector<std::string>&) override {
     NotBuilt("custom information");
   }
-  void AddReproduceRequest(TExceptionLogEngine&, const THandlingFacts&,
-                           const std::string&) override {
+  void AddReproduceRequest(const THandledException&, const std::string&) override {
     NotBuilt("reproduce section");
   }
-  bool AnswerWeb(TExceptionLogEngine&, const THandlingFacts&) override {
+  bool AnswerWeb(const THandledException&) override {
     NotBuilt("web answer");
     return false;
   }
-  void CheckLogVersion(TExceptionLogEngine&, const THandlingFacts&) override {
-    NotBuilt("log version check");
-  }
-  void SaveReportToLog(TExceptionLogEngine&, const THandlingFacts&,
-                       ILogStageEvents& events) override {
+  void CheckLogVersion(const THandledException&) override { NotBuilt("log version check"); }
+  void SaveReportToLog(const THandledException&, ILogStageEvents& events) override {
     NotBuilt("log");
     bool execute = true;
     events.BeforeLog(execute);
     events.AfterLog(execute);
   }
-  void Deliver(TExceptionLogEngine&, const THandlingFacts&) override { NotBuilt("delivery"); }
-  void DeleteTemporaryFiles(TExceptionLogEngine&) override {}
+  void Deliver(const TEngineSession&, const THandledException&) override { NotBuilt("delivery"); }
+  void DeleteTemporaryFiles() override {}
 };
 
 }  // namespace

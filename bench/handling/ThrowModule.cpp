@@ -41,34 +41,31 @@ long long Ticks() {
 class TTimedStages final : public IHandlingStages {
  public:
   IHandlingStages& P() { return PendingStages(); }
-  std::string BugIdentifier(TExceptionLogEngine& e, const THandlingFacts& f) override {
+  std::string BugIdentifier(const TEngineSession& s, const THandledException& x) override {
     firstStageAt = Ticks();
-    return P().BugIdentifier(e, f);
+    return P().BugIdentifier(s, x);
   }
-  std::string ReportText(TExceptionLogEngine& e, const THandlingFacts& f) override {
+  std::string ReportText(const TEngineSession& s, const THandledException& x) override {
     reportStageAt = Ticks();
-    return P().ReportText(e, f);
+    return P().ReportText(s, x);
   }
-  bool CheckDuplicate(TExceptionLogEngine& e, const THandlingFacts& f, bool c) override {
-    return P().CheckDuplicate(e, f, c);
+  bool CheckDuplicate(const THandledException& x, bool c) override {
+    return P().CheckDuplicate(x, c);
   }
-  void TakeScreenshot(TExceptionLogEngine&, const THandlingFacts&) override {}
-  void SaveScreenshot(TExceptionLogEngine&, const THandlingFacts&) override {}
-  void ReleaseScreenshot(TExceptionLogEngine&) override {}
-  bool ShowDialog(TExceptionLogEngine&, const THandlingFacts&, int, bool,
-                  TDialogOutcome&) override {
+  void TakeScreenshot(const THandledException&) override {}
+  void SaveScreenshot(const TEngineSession&, const THandledException&) override {}
+  void ReleaseScreenshot() override {}
+  bool ShowDialog(TEngineSession&, THandledException&, int, bool, TDialogOutcome&) override {
     return true;
   }
-  void AskReproduceSteps(TExceptionLogEngine&, const THandlingFacts&) override {}
-  void AddCustomInformation(TExceptionLogEngine&, const THandlingFacts&,
-                            const std::vector<std::string>&) override {}
-  void AddReproduceRequest(TExceptionLogEngine&, const THandlingFacts&,
-                           const std::string&) override {}
-  bool AnswerWeb(TExceptionLogEngine&, const THandlingFacts&) override { return false; }
-  void CheckLogVersion(TExceptionLogEngine&, const THandlingFacts&) override {}
-  void SaveReportToLog(TExceptionLogEngine&, const THandlingFacts&, ILogStageEvents&) override {}
-  void Deliver(TExceptionLogEngine&, const THandlingFacts&) override {}
-  void DeleteTemporaryFiles(TExceptionLogEngine&) override {}
+  void AskReproduceSteps(TEngineSession&, THandledException&) override {}
+  void AddCustomInformation(const THandledException&, const std::vector<std::string>&) override {}
+  void AddReproduceRequest(const THandledException&, const std::string&) override {}
+  bool AnswerWeb(const THandledException&) override { return false; }
+  void CheckLogVersion(const THandledException&) override {}
+  void SaveReportToLog(const THandledException&, ILogStageEvents&) override {}
+  void Deliver(const TEngineSession&, const THandledException&) override {}
+  void DeleteTemporaryFiles() override {}
 };
 TTimedStages timedStages;
 
@@ -129,7 +126,7 @@ __declspec(dllexport) int BenchThrowAndCatch(int count) {
 __declspec(dllexport) int BenchEngineActive() {
 #ifdef VIPC_BENCH_WITH_ENGINE
   const TExceptionLogEngine* e = InterceptionEngine();
-  return e && e->EngineActive;
+  return e && e->Session.EngineActive;
 #else
   return 0;
 #endif
@@ -143,7 +140,7 @@ __declspec(dllexport) void BenchFaultToStage(int threads, double* toFirst, doubl
 #ifdef VIPC_BENCH_WITH_ENGINE
   TExceptionLogEngine* e = InterceptionEngine();
   if (!e) return;
-  e->Stages = &timedStages;
+  e->Session.Stages = &timedStages;
   HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   std::vector<std::unique_ptr<TWaitingThread>> waiting;
   for (int i = 1; i < threads; ++i) {
@@ -162,7 +159,7 @@ __declspec(dllexport) void BenchFaultToStage(int threads, double* toFirst, doubl
   const double perSecond = static_cast<double>(frequency.QuadPart);
   *toFirst = static_cast<double>(firstStageAt - raisedAt) / perSecond;
   *toReport = static_cast<double>(reportStageAt - raisedAt) / perSecond;
-  e->Stages = e->OwnStages.get();
+  e->Session.Stages = e->Session.OwnStages.get();
 #else
   (void)threads;
 #endif

@@ -76,7 +76,9 @@ void Notify(const char* name, const TDovaroExceptionRecord& record, bool& goOn) 
   if (raiseInCallback) {
     raiseInCallback = false;
     EProbeError second("raised in a callback");
-    const bool result = ExceptionManager(*InterceptionEngine(), &second, 0, hkPlain, nullptr);
+    TExceptionLogEngine& e = *InterceptionEngine();
+    const bool result =
+        ExceptionManager(e.Session, e.Exception, e.Last, &second, 0, hkPlain, nullptr);
     JournalLine(std::string("second exception result=") + (result ? "true" : "false"));
     throw EProbeError("thrown out of a callback");
   }
@@ -121,9 +123,9 @@ void OnCustomData(const TDovaroExceptionRecord&, std::vector<std::string>& lines
 
 // The exception's own folder of attachments (the only one in the process's
 // folder while it is handled).
-std::string ExceptionFolderNow(const TExceptionLogEngine& e) {
+std::string ExceptionFolderNow(const TEngineSession& s) {
   const std::string process = ProcessAttachmentFolder(
-      SystemTemporaryFolder(), GetCurrentProcessId(), reinterpret_cast<std::uintptr_t>(e.Module));
+      SystemTemporaryFolder(), GetCurrentProcessId(), reinterpret_cast<std::uintptr_t>(s.Module));
   WIN32_FIND_DATAA found;
   const HANDLE search = FindFirstFileA((process + "Exception*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return {};
@@ -134,12 +136,12 @@ std::string ExceptionFolderNow(const TExceptionLogEngine& e) {
 // What the delivery will do with the files, done here and copied out: the
 // log copy and the XML copy of the report, the attachment list and the zip
 // package.
-void PrepareAttachments(TExceptionLogEngine& e, const THandlingFacts& f) {
-  const std::string folder = ExceptionFolderNow(e);
+void PrepareAttachments(const TEngineSession& s, const THandledException& x) {
+  const std::string folder = ExceptionFolderNow(s);
   JournalLine("attachments folder=" + std::string(folder.empty() ? "none" : "made"));
   if (folder.empty()) return;
-  const TDovaroModuleOptions& o = e.EffectiveOptions;
-  const std::string report = f.Record ? f.Record->ReportText : "";
+  const TDovaroModuleOptions& o = x.EffectiveOptions;
+  const std::string report = x.Facts.Record ? x.Facts.Record->ReportText : "";
   const std::string logCopy = LogCopyFileName(folder, o.LogFileName());
   const std::string xmlCopy = XmlCopyFileName(folder, o.LogFileName(), o.SendFlags());
   WriteLogCopy(logCopy, report);
@@ -170,51 +172,41 @@ void PrepareAttachments(TExceptionLogEngine& e, const THandlingFacts& f) {
 class TProbeStages final : public IHandlingStages {
  public:
   IHandlingStages& Pending() { return PendingStages(); }
-  IHandlingStages& Real(TExceptionLogEngine& e) {
-    return attachmentsOut.empty() || !e.OwnStages ? Pending() : *e.OwnStages;
-  }
-  std::string BugIdentifier(TExceptionLogEngine& e, const THandlingFacts& f) override {
+  IHandlingStages& Real() { return attachmentsOut.empty() || !Own ? Pending() : *Own; }
+  std::string BugIdentifier(const TEngineSession& s, const THandledException& x) override {
     JournalLine("stage thread=" + Id(GetCurrentThreadId()));
-    return Real(e).BugIdentifier(e, f);
+    return Real().BugIdentifier(s, x);
   }
-  std::string ReportText(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    return Real(e).ReportText(e, f);
+  std::string ReportText(const TEngineSession& s, const THandledException& x) override {
+    return Real().ReportText(s, x);
   }
-  bool CheckDuplicate(TExceptionLogEngine& e, const THandlingFacts& f, bool count) override {
-    return Pending().CheckDuplicate(e, f, count);
+  bool CheckDuplicate(const THandledException& x, bool count) override {
+    return Pending().CheckDuplicate(x, count);
   }
-  void TakeScreenshot(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    Real(e).TakeScreenshot(e, f);
+  void TakeScreenshot(const THandledException& x) override { Real().TakeScreenshot(x); }
+  void SaveScreenshot(const TEngineSession& s, const THandledException& x) override {
+    Real().SaveScreenshot(s, x);
   }
-  void SaveScreenshot(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    Real(e).SaveScreenshot(e, f);
-  }
-  void ReleaseScreenshot(TExceptionLogEngine& e) override { Real(e).ReleaseScreenshot(e); }
-  bool ShowDialog(TExceptionLogEngine& e, const THandlingFacts& f, int kind, bool beep,
+  void ReleaseScreenshot() override { Real().ReleaseScreenshot(); }
+  bool ShowDialog(TEngineSession& s, THandledException& x, int kind, bool beep,
                   TDialogOutcome& outcome) override {
     JournalLine("stage dialog kind=" + std::to_string(kind));
-    return Pending().ShowDialog(e, f, kind, beep, outcome);
+    return Pending().ShowDialog(s, x, kind, beep, outcome);
   }
-  void AskReproduceSteps(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    Pending().AskReproduceSteps(e, f);
+  void AskReproduceSteps(TEngineSession& s, THandledException& x) override {
+    Pending().AskReproduceSteps(s, x);
   }
-  void AddCustomInformation(TExceptionLogEngine&, const THandlingFacts&,
+  void AddCustomInformation(const THandledException&,
                             const std::vector<std::string>& lines) override {
     JournalLine("stage custom information lines=" + std::to_string(lines.size()));
   }
-  void AddReproduceRequest(TExceptionLogEngine&, const THandlingFacts&,
-                           const std::string& note) override {
+  void AddReproduceRequest(const THandledException&, const std::string& note) override {
     JournalLine("stage reproduce note=" + note);
   }
-  bool AnswerWeb(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    return Pending().AnswerWeb(e, f);
-  }
-  void CheckLogVersion(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    Pending().CheckLogVersion(e, f);
-  }
-  void SaveReportToLog(TExceptionLogEngine& e, const THandlingFacts& f,
-                       ILogStageEvents& events) override {
-    if (!attachmentsOut.empty() && e.OwnStages) return e.OwnStages->SaveReportToLog(e, f, events);
+  bool AnswerWeb(const THandledException& x) override { return Pending().AnswerWeb(x); }
+  void CheckLogVersion(const THandledException& x) override { Pending().CheckLogVersion(x); }
+  void SaveReportToLog(const THandledException& x, ILogStageEvents& events) override {
+    if (!attachmentsOut.empty() && Own) return Own->SaveReportToLog(x, events);
     bool execute = true;
     events.BeforeLog(execute);
     for (bool retry = true; execute && retry;) {
@@ -226,17 +218,19 @@ class TProbeStages final : public IHandlingStages {
     }
     events.AfterLog(execute);
   }
-  void Deliver(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    if (!attachmentsOut.empty()) PrepareAttachments(e, f);
-    Pending().Deliver(e, f);
+  void Deliver(const TEngineSession& s, const THandledException& x) override {
+    if (!attachmentsOut.empty()) PrepareAttachments(s, x);
+    Pending().Deliver(s, x);
   }
-  void DeleteTemporaryFiles(TExceptionLogEngine& e) override {
-    Real(e).DeleteTemporaryFiles(e);
+  void DeleteTemporaryFiles() override {
+    Real().DeleteTemporaryFiles();
     if (!attachmentsFolder.empty()) {
       const bool gone = GetFileAttributesA(attachmentsFolder.c_str()) == INVALID_FILE_ATTRIBUTES;
       JournalLine(std::string("attachments removed=") + (gone ? "yes" : "no"));
     }
   }
+
+  IHandlingStages* Own = nullptr;  // the engine's own stages, from ProbeWatch on
 };
 
 TProbeStages probeStages;
@@ -269,7 +263,10 @@ void ProbeWatch() {
   events.ExceptionActionNotify = OnAction;
   events.ExceptionErrorNotify = OnError;
   events.CustomDataRequest = OnCustomData;
-  if (TExceptionLogEngine* e = InterceptionEngine()) e->Stages = &probeStages;
+  if (TExceptionLogEngine* e = InterceptionEngine()) {
+    probeStages.Own = e->Session.OwnStages.get();
+    e->Session.Stages = &probeStages;
+  }
 }
 
 // The engine's own stages (report, log) from here on, with the log file at
@@ -277,17 +274,17 @@ void ProbeWatch() {
 void ProbeUseEngineStages(const char* logFile) {
   engineStages = true;
   CurrentZuderaDodOptions().SetLogFolder(logFile);
-  if (TExceptionLogEngine* e = InterceptionEngine()) e->Stages = e->OwnStages.get();
+  if (TExceptionLogEngine* e = InterceptionEngine()) e->Session.Stages = e->Session.OwnStages.get();
 }
 
 int ProbeEngineActive() {
   const TExceptionLogEngine* e = InterceptionEngine();
-  return e && e->EngineActive;
+  return e && e->Session.EngineActive;
 }
 
 int ProbeMainTakesOver() {
   const TExceptionLogEngine* e = InterceptionEngine();
-  return e && e->MainTakesOver;
+  return e && e->Session.MainTakesOver;
 }
 
 void ProbeClearGoOn() {
@@ -372,7 +369,8 @@ int ProbeThrowInThread() {
 // hook of the caller would.
 int ProbeHandOver(const void* object, unsigned address) {
   TExceptionLogEngine* e = InterceptionEngine();
-  return e ? ExceptionManager(*e, object, address, hkPlain, nullptr) : -1;
+  return e ? ExceptionManager(e->Session, e->Exception, e->Last, object, address, hkPlain, nullptr)
+           : -1;
 }
 
 unsigned char __stdcall ProbeThrowThroughBoundary() {
