@@ -1,8 +1,9 @@
 // What the engine's units share while a module that carries the engine runs:
 // the routines by which a higher layer takes part in a lower one's work, and
-// the switches of the moment. One object per such module: its entry fills the
-// routines, starts the units with it (exceptionlog/EngineStartup.h) and ends them
-// before the object goes away. A unit reads it through EngineContext().
+// the switches of the moment. One object per such module: its entry starts
+// the units with it (exceptionlog/EngineStartup.h), which fills the routines
+// in one place (exceptionlog/EngineWiring.h), and ends them before the object
+// goes away. A unit reads it through EngineContext().
 #pragma once
 
 #include <atomic>
@@ -42,7 +43,7 @@ using TEngineThreadTest = bool (*)(unsigned long threadId);
 using TReportDeliverer = void (*)(TDeliveryJob job, IDeliveryHost& host);
 
 struct TEngineContext {
-  // Filled by the module's entry before the units start; read by any thread.
+  // Filled as the units start (WireEngineContext); read by any thread.
   TUnitStepFailureReporter ReportUnitStepFailure = nullptr;
   TDebugPasswordRequest RequestDebugPassword = nullptr;
   // For a module registered with debug information: its lookup index.

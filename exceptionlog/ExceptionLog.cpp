@@ -113,39 +113,6 @@ void ListMainThread(const TEngineSession& session) {
   ThreadsList().Add(entry);
 }
 
-void ObserveExportFailure(const char*) {
-  TExceptionLogEngine* engine = activeEngine.load();
-  if (!engine || !engine->Session.EngineActive || !engine->Session.MainTakesOver) return;
-  // The main module's engine decides about failures that leave this module.
-  const std::exception_ptr current = std::current_exception();
-  void* object = nullptr;
-  std::memcpy(&object, &current, sizeof object);
-  const TThreadBlock* block = ExistingThreadBlock();
-  const TAddress address = block && block->HasRecord ? block->Record.ExceptionAddress : 0;
-  ExceptionManager(engine->Session, engine->Exception, engine->Last, object, address, hkPlain,
-                   engine->Session.Module);
-}
-
-bool IsEngineThread(unsigned long threadId) {
-  TExceptionLogEngine* engine = activeEngine.load();
-  return engine && engine->Session.IsExcludedThread(threadId);
-}
-
-void ControlFreezeWatchOfEngine(bool run) {
-  if (TExceptionLogEngine* engine = activeEngine.load()) {
-    ControlFreezeWatch(engine->Session, engine->Exception, engine->Last, run);
-  }
-}
-
-std::optional<std::string> RequestPassword(const TDovaroModuleInfo& module, int attempt) {
-  TExceptionLogEngine* engine = activeEngine.load();
-  std::string password =
-      FirePasswordRequest(engine ? &engine->Session : nullptr,
-                          engine ? &engine->Exception : nullptr, module.Handle, attempt);
-  if (password.empty()) return std::nullopt;
-  return password;
-}
-
 void StartUp() {
   TUnit& unit = Unit();
   auto engine = std::make_unique<TExceptionLogEngine>();
@@ -234,10 +201,36 @@ void ExceptionLogThreadEnds() noexcept {
   FreeCurrentThreadBlock();
 }
 
-// The routines of this unit that the lower layers call through the context.
-void ConnectExceptionLog(TEngineContext& context) {
-  if (!context.ObserveExportFailure) context.ObserveExportFailure = ObserveExportFailure;
-  if (!context.IsEngineThread) context.IsEngineThread = IsEngineThread;
-  if (!context.ControlFreezeWatch) context.ControlFreezeWatch = ControlFreezeWatchOfEngine;
-  if (!context.RequestDebugPassword) context.RequestDebugPassword = RequestPassword;
+void ObserveEngineExportFailure(const char*) {
+  TExceptionLogEngine* engine = activeEngine.load();
+  if (!engine || !engine->Session.EngineActive || !engine->Session.MainTakesOver) return;
+  // The main module's engine decides about failures that leave this module.
+  const std::exception_ptr current = std::current_exception();
+  void* object = nullptr;
+  std::memcpy(&object, &current, sizeof object);
+  const TThreadBlock* block = ExistingThreadBlock();
+  const TAddress address = block && block->HasRecord ? block->Record.ExceptionAddress : 0;
+  ExceptionManager(engine->Session, engine->Exception, engine->Last, object, address, hkPlain,
+                   engine->Session.Module);
+}
+
+bool IsEngineOwnThread(unsigned long threadId) {
+  TExceptionLogEngine* engine = activeEngine.load();
+  return engine && engine->Session.IsExcludedThread(threadId);
+}
+
+void ControlEngineFreezeWatch(bool run) {
+  if (TExceptionLogEngine* engine = activeEngine.load()) {
+    ControlFreezeWatch(engine->Session, engine->Exception, engine->Last, run);
+  }
+}
+
+std::optional<std::string> RequestEngineDebugPassword(const TDovaroModuleInfo& module,
+                                                      int attempt) {
+  TExceptionLogEngine* engine = activeEngine.load();
+  std::string password =
+      FirePasswordRequest(engine ? &engine->Session : nullptr,
+                          engine ? &engine->Exception : nullptr, module.Handle, attempt);
+  if (password.empty()) return std::nullopt;
+  return password;
 }
