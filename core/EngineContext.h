@@ -1,8 +1,9 @@
 // What the engine's units share while a module that carries the engine runs:
 // the routines by which a higher layer takes part in a lower one's work, and
-// the switches of the moment. One object per such module: its entry fills the
-// routines, starts the units with it (exceptionlog/EngineStartup.h) and ends them
-// before the object goes away. A unit reads it through EngineContext().
+// the switches of the moment. One object per such module: its entry starts
+// the units with it (exceptionlog/EngineStartup.h), which fills the routines
+// in one place (exceptionlog/EngineWiring.h), and ends them before the object
+// goes away. A unit reads it through EngineContext().
 #pragma once
 
 #include <atomic>
@@ -11,9 +12,9 @@
 
 #include "platform/runtime/ExportBoundary.h"
 
+class IDeliveryHost;
+struct TDeliveryJob;
 struct TDovaroModuleInfo;
-struct TExceptionLogEngine;
-struct THandlingFacts;
 
 // Where a failed unit step's text goes; null: the debugger output and a
 // message box.
@@ -35,21 +36,14 @@ using TFreezeWatchControl = void (*)(bool run);
 // True for the threads the engine runs itself, which code patching never
 // suspends.
 using TEngineThreadTest = bool (*)(unsigned long threadId);
-// Where a handled exception's delivery finds its files and puts its window.
-struct TDeliveryPlace {
-  std::string Folder;  // the exception's own temporary folder, ending with "\"
-  // The work area captured for the exception (left, top, right, bottom).
-  int Left = 0, Top = 0, Right = 0, Bottom = 0;
-  // With SendWholeLog, the whole log as the save left it: the report file's
-  // text instead of the last report. Empty: the last report.
-  std::string WholeLog;
-};
-// Delivers the report of the exception being handled (mail and web).
-using TReportDeliverer = void (*)(TExceptionLogEngine& engine, const THandlingFacts& facts,
-                                  const TDeliveryPlace& place);
+// Delivers the report of the exception being handled (mail and web): the
+// job is the handling's copy of what the delivery needs (exceptionlog/
+// DeliveryJob.h), `host` what the delivery may ask of the engine, valid
+// while the engine is active.
+using TReportDeliverer = void (*)(TDeliveryJob job, IDeliveryHost& host);
 
 struct TEngineContext {
-  // Filled by the module's entry before the units start; read by any thread.
+  // Filled as the units start (WireEngineContext); read by any thread.
   TUnitStepFailureReporter ReportUnitStepFailure = nullptr;
   TDebugPasswordRequest RequestDebugPassword = nullptr;
   // For a module registered with debug information: its lookup index.

@@ -1,17 +1,12 @@
 #include "exceptionlog/EngineStartup.h"
 
-#include "debuginfo/EDebug.h"
-#include "snapshot/ESnapshotModuleFacts.h"
 #include "core/ECore.h"
-#include "hook/EHook.h"
+#include "exceptionlog/EngineWiring.h"
 #include "exceptionlog/ExceptionLog.h"
+#include "hook/EHook.h"
 
-void StartEngineUnits(TEngineContext& context) noexcept {
-  if (!context.IndexDebugInformation) context.IndexDebugInformation = IndexDebugInformation;
-  if (!context.LoadOtherDebugSource) context.LoadOtherDebugSource = LoadOtherDebugSource;
-  if (!context.LoadExportedFunctions) context.LoadExportedFunctions = LoadExportedFunctions;
-  if (!context.LoadModuleFacts) context.LoadModuleFacts = LoadModuleFacts;
-  ConnectExceptionLog(context);
+void StartEngineUnits(TEngineContext& context, TReportDeliverer deliverReport) noexcept {
+  WireEngineContext(context, deliverReport);
   ECoreInit(context);
   EHookInit();
   ExceptionLogInit(context);

@@ -8,10 +8,12 @@
 
 #include "core/EngineContext.h"
 
-// Fills the routines of `context` that connect the layers (where they are
-// still empty), then starts every unit with it. `context` must outlive
-// EndEngineUnits. Failures go to the unit-step reporter; never raises.
-void StartEngineUnits(TEngineContext& context) noexcept;
+// Fills the routines of `context` that connect the layers
+// (exceptionlog/EngineWiring.h), with `deliverReport` as the delivery of
+// handled exceptions' reports (none by default), then starts every unit with
+// it. `context` must outlive EndEngineUnits. Failures go to the unit-step
+// reporter; never raises.
+void StartEngineUnits(TEngineContext& context, TReportDeliverer deliverReport = nullptr) noexcept;
 
 // Ends every unit, the last started first. Never raises.
 void EndEngineUnits() noexcept;

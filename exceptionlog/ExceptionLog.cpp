@@ -103,56 +103,30 @@ std::uint32_t MainThreadId() {
   return first ? first : GetCurrentThreadId();
 }
 
-void ListMainThread(TExceptionLogEngine& engine) {
+void ListMainThread(const TEngineSession& session) {
   TDovaroThreadEntry entry;
-  entry.ThreadId = engine.MainThreadId;
+  entry.ThreadId = session.MainThreadId;
   entry.ThreadHandle =
       OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_QUERY_INFORMATION, FALSE,
-                 engine.MainThreadId);
-  if (engine.MainThreadId == GetCurrentThreadId()) entry.StackTop = CallingThreadStackTop();
+                 session.MainThreadId);
+  if (session.MainThreadId == GetCurrentThreadId()) entry.StackTop = CallingThreadStackTop();
   ThreadsList().Add(entry);
-}
-
-void ObserveExportFailure(const char*) {
-  TExceptionLogEngine* engine = activeEngine.load();
-  if (!engine || !engine->EngineActive || !engine->MainTakesOver) return;
-  // The main module's engine decides about failures that leave this module.
-  const std::exception_ptr current = std::current_exception();
-  void* object = nullptr;
-  std::memcpy(&object, &current, sizeof object);
-  const TThreadBlock* block = ExistingThreadBlock();
-  const TAddress address = block && block->HasRecord ? block->Record.ExceptionAddress : 0;
-  ExceptionManager(*engine, object, address, hkPlain, engine->Module);
-}
-
-bool IsEngineThread(unsigned long threadId) {
-  TExceptionLogEngine* engine = activeEngine.load();
-  return engine && engine->IsExcludedThread(threadId);
-}
-
-void ControlFreezeWatchOfEngine(bool run) {
-  if (TExceptionLogEngine* engine = activeEngine.load()) ControlFreezeWatch(*engine, run);
-}
-
-std::optional<std::string> RequestPassword(const TDovaroModuleInfo& module, int attempt) {
-  std::string password = FirePasswordRequest(activeEngine.load(), module.Handle, attempt);
-  if (password.empty()) return std::nullopt;
-  return password;
 }
 
 void StartUp() {
   TUnit& unit = Unit();
   auto engine = std::make_unique<TExceptionLogEngine>();
-  engine->Module = CurrentModuleHandle();
+  TEngineSession& session = engine->Session;
+  session.Module = CurrentModuleHandle();
   const auto main = static_cast<TModuleHandle>(GetModuleHandleA(nullptr));
-  engine->MainTakesOver = engine->Module != main && IsCompatibleEngine(main);
-  engine->MainModule = IsCompatibleEngine(main) ? main : nullptr;
-  engine->OwnInterception = true;
+  session.MainTakesOver = session.Module != main && IsCompatibleEngine(main);
+  session.MainModule = IsCompatibleEngine(main) ? main : nullptr;
+  session.OwnInterception = true;
   char folder[MAX_PATH + 1] = {};
   GetCurrentDirectoryA(sizeof folder, folder);
-  engine->StartFolder = folder;
-  engine->InitialisationPhase = true;
-  engine->MainThreadId = MainThreadId();
+  session.StartFolder = folder;
+  session.InitialisationPhase = true;
+  session.MainThreadId = MainThreadId();
   if (!CreateThreadBlocks()) return;
   EventVariables() = TEventHandlers();
   const TDovaroModuleInfo* current = CurrentModuleInfo();
@@ -162,34 +136,37 @@ void StartUp() {
     activeEngine = unit.Engine.get();
     return;
   }
-  EnsureSharedOptionsArea(engine->Module);
-  engine->EngineActive = true;
-  ListMainThread(*engine);
+  EnsureSharedOptionsArea(session.Module);
+  session.EngineActive = true;
+  ListMainThread(session);
   unit.Engine = std::move(engine);
   TExceptionLogEngine& active = *unit.Engine;
   activeEngine = &active;
-  if (active.OwnInterception) {
-    if (!active.MainTakesOver) InstallOsInterception(active);
+  if (session.OwnInterception) {
+    if (!session.MainTakesOver) InstallOsInterception(session);
     HookRaiseException();
-    InstallThreadHooks(active);
+    InstallThreadHooks(session);
   }
   const TDovaroModuleOptions& options = CurrentZuderaDodOptions();
-  if (options.Enabled() && options.FreezeWatch()) ControlFreezeWatch(active, true);
+  if (options.Enabled() && options.FreezeWatch()) {
+    ControlFreezeWatch(session, active.Exception, active.Last, true);
+  }
 }
 
 void ShutDown() {
   TUnit& unit = Unit();
   TExceptionLogEngine* engine = unit.Engine.get();
   if (!engine) return;
-  if (engine->EngineActive) {
-    engine->FinalisationPhase = true;
-    { std::lock_guard wait(engine->HandlingLock); }  // a handling in progress ends first
-    ControlFreezeWatch(*engine, false);
-    engine->KeptStack.reset();
-    RemoveOsInterception(*engine);
-    engine->EngineActive = false;
+  TEngineSession& session = engine->Session;
+  if (session.EngineActive) {
+    session.FinalisationPhase = true;
+    { std::lock_guard wait(session.HandlingLock); }  // a handling in progress ends first
+    ControlFreezeWatch(session, engine->Exception, engine->Last, false);
+    engine->Exception.KeptStack.reset();
+    RemoveOsInterception(session);
+    session.EngineActive = false;
   }
-  RemoveLastChanceFilter(*engine);
+  RemoveLastChanceFilter(session);
   activeEngine = nullptr;
   unit.Engine.reset();
   FreeThreadBlocks();
@@ -206,11 +183,13 @@ void ExceptionLogInit(TEngineContext& context) noexcept {
   unit.Context = &context;
   RunGuardedUnitStep("ExceptionLog.Init", StartUp);
   unit.Reserve.reset(new (std::nothrow) char[kOutOfMemoryReserve]);
-  if (TExceptionLogEngine* engine = activeEngine.load()) InstallLastChanceFilter(*engine);
+  if (TExceptionLogEngine* engine = activeEngine.load()) InstallLastChanceFilter(engine->Session);
 }
 
 void ExceptionLogInitialised() noexcept {
-  if (TExceptionLogEngine* engine = activeEngine.load()) engine->InitialisationPhase = false;
+  if (TExceptionLogEngine* engine = activeEngine.load()) {
+    engine->Session.InitialisationPhase = false;
+  }
 }
 
 void ExceptionLogDone() noexcept {
@@ -222,10 +201,36 @@ void ExceptionLogThreadEnds() noexcept {
   FreeCurrentThreadBlock();
 }
 
-// The routines of this unit that the lower layers call through the context.
-void ConnectExceptionLog(TEngineContext& context) {
-  if (!context.ObserveExportFailure) context.ObserveExportFailure = ObserveExportFailure;
-  if (!context.IsEngineThread) context.IsEngineThread = IsEngineThread;
-  if (!context.ControlFreezeWatch) context.ControlFreezeWatch = ControlFreezeWatchOfEngine;
-  if (!context.RequestDebugPassword) context.RequestDebugPassword = RequestPassword;
+void ObserveEngineExportFailure(const char*) {
+  TExceptionLogEngine* engine = activeEngine.load();
+  if (!engine || !engine->Session.EngineActive || !engine->Session.MainTakesOver) return;
+  // The main module's engine decides about failures that leave this module.
+  const std::exception_ptr current = std::current_exception();
+  void* object = nullptr;
+  std::memcpy(&object, &current, sizeof object);
+  const TThreadBlock* block = ExistingThreadBlock();
+  const TAddress address = block && block->HasRecord ? block->Record.ExceptionAddress : 0;
+  ExceptionManager(engine->Session, engine->Exception, engine->Last, object, address, hkPlain,
+                   engine->Session.Module);
+}
+
+bool IsEngineOwnThread(unsigned long threadId) {
+  TExceptionLogEngine* engine = activeEngine.load();
+  return engine && engine->Session.IsExcludedThread(threadId);
+}
+
+void ControlEngineFreezeWatch(bool run) {
+  if (TExceptionLogEngine* engine = activeEngine.load()) {
+    ControlFreezeWatch(engine->Session, engine->Exception, engine->Last, run);
+  }
+}
+
+std::optional<std::string> RequestEngineDebugPassword(const TDovaroModuleInfo& module,
+                                                      int attempt) {
+  TExceptionLogEngine* engine = activeEngine.load();
+  std::string password =
+      FirePasswordRequest(engine ? &engine->Session : nullptr,
+                          engine ? &engine->Exception : nullptr, module.Handle, attempt);
+  if (password.empty()) return std::nullopt;
+  return password;
 }

@@ -12,6 +12,7 @@
 #include "options/ECoreOptionFlags.h"
 #include "exceptionlog/ExceptionLogClasses.h"
 #include "exceptionlog/ExceptionLogEngine.h"
+#include "exceptionlog/LastException.h"
 #include "exceptionlog/ExceptionLogProcess.h"
 #include "exceptionlog/ExceptionLogThreadBlock.h"
 #include "platform/memory/LiveMemory.h"
@@ -26,13 +27,13 @@ bool CaughtExceptionsReported() {
   return CurrentZuderaDodOptions().BehaviourFlags() & ReportCaughtExceptions;
 }
 
-void KeepRaiseStack(TExceptionLogEngine& engine, const TThreadBlock& block, const void* object,
+void KeepRaiseStack(TLastException& last, const TThreadBlock& block, const void* object,
                     TAddress raiseAddress) {
   const TAddress from = block.SavedStackPointer;
   const TAddress top = CallingThreadStackTop();
   if (from == 0 || top <= from) return;
   const std::size_t size = std::min<std::size_t>(top - from, kMaxScannedStackBytes);
-  TRaiseStackCopy& copy = engine.RaiseStack;
+  TRaiseStackCopy& copy = last.RaiseStack;
   std::lock_guard hold(copy.Lock);
   copy.Stack.From = from;
   copy.Stack.Bytes.resize(size);
@@ -42,18 +43,19 @@ void KeepRaiseStack(TExceptionLogEngine& engine, const TThreadBlock& block, cons
   copy.RaiseAddress = raiseAddress;
 }
 
-void OnCatch(TExceptionLogEngine& engine, const void* object) noexcept {
+void OnCatch(TEngineSession& session, THandledException& exception, TLastException& last,
+             const void* object) noexcept {
   try {
     // Every catch of the module comes here: the common case leaves at once.
-    if (!engine.EngineActive || !CaughtExceptionsReported()) return;
-    if (!engine.HandlingAllowedHere()) return;
+    if (!session.EngineActive || !CaughtExceptionsReported()) return;
+    if (!session.HandlingAllowedHere()) return;
     TThreadBlock* block = CurrentThreadBlock();
     const TRaiseProcessing guard(block);
     if (!guard.Entered() || block->HandlingInProgress) return;
     TProcessRequest request;
     std::unique_ptr<TDovaroStackList> stack;
     {
-      TRaiseStackCopy& copy = engine.RaiseStack;
+      TRaiseStackCopy& copy = last.RaiseStack;
       std::lock_guard hold(copy.Lock);
       // Only the raise the engine judged caught and kept, in this thread.
       if (copy.ThreadId != GetCurrentThreadId() || copy.Object != object) return;
@@ -79,14 +81,16 @@ void OnCatch(TExceptionLogEngine& engine, const void* object) noexcept {
     request.LanguageException = true;
     request.CaughtByProgram = true;
     request.GivenStack = stack.get();
-    request.Module = engine.Module;
+    request.Module = session.Module;
     request.HandlerKind = hkPlain;
-    ProcessException(engine, request);
+    ProcessException(session, exception, last, request);
   } catch (...) {
     // The program's catch goes on whatever the engine met.
   }
 }
 
 extern "C" void vipc_note_catch(void* object) {
-  if (TExceptionLogEngine* engine = InterceptionEngine()) OnCatch(*engine, object);
+  if (TExceptionLogEngine* engine = InterceptionEngine()) {
+    OnCatch(engine->Session, engine->Exception, engine->Last, object);
+  }
 }

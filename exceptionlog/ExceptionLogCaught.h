@@ -12,7 +12,9 @@
 #include "snapshot/ESnapshotStackCopy.h"
 #include "exceptionlog/ExceptionLogTypes.h"
 
-struct TExceptionLogEngine;
+struct TEngineSession;
+struct THandledException;
+struct TLastException;
 struct TThreadBlock;
 
 // The one copy of a raise's stack, for the catch in the same thread.
@@ -27,9 +29,11 @@ struct TRaiseStackCopy {
 // Whether the options ask for caught exceptions to be reported.
 bool CaughtExceptionsReported();
 
-// Called at a raise that the program will catch, in the raising thread.
-void KeepRaiseStack(TExceptionLogEngine& engine, const TThreadBlock& block, const void* object,
+// Called at a raise that the program will catch, in the raising thread: the
+// copy is last.RaiseStack.
+void KeepRaiseStack(TLastException& last, const TThreadBlock& block, const void* object,
                     TAddress raiseAddress);
 
 // Called when a catch block begins, with the caught object. Never raises.
-void OnCatch(TExceptionLogEngine& engine, const void* object) noexcept;
+void OnCatch(TEngineSession& session, THandledException& exception, TLastException& last,
+             const void* object) noexcept;

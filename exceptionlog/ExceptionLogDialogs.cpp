@@ -3,68 +3,70 @@
 #include <exception>
 
 #include "options/ECoreOptionFlags.h"
-#include "exceptionlog/ExceptionLogEngine.h"
+#include "exceptionlog/EngineSession.h"
 #include "exceptionlog/ExceptionLogEvents.h"
 #include "exceptionlog/ExceptionLogTerminate.h"
 #include "exceptionlog/ExceptionLogReportStage.h"
+#include "exceptionlog/ExceptionLogWarnings.h"
 
 namespace {
 
 class TEngineDialogEvents final : public IDialogEvents {
  public:
-  TEngineDialogEvents(TExceptionLogEngine& engine, const THandlingFacts& facts,
-                      TReportStage& report)
-      : engine_(engine), facts_(facts), record_(*facts.Record), report_(report) {}
+  TEngineDialogEvents(TEngineSession& session, THandledException& exception, TReportStage& report)
+      : session_(session), exception_(exception), report_(report) {}
 
   bool CustomButtonClick() override {
     bool close = false;
-    FireCustomButtonClick(engine_, record_, close);
+    FireCustomButtonClick(session_, exception_, *exception_.Facts.Record, close);
     return close;
   }
   bool ConfirmTermination() override {
     bool terminate = true;
-    FireActionNotify(engine_, record_, ActTerminateButton, terminate);
+    FireActionNotify(session_, exception_, *exception_.Facts.Record, ActTerminateButton, terminate);
     return terminate;
   }
-  void RequestTermination(std::uint8_t action) override { ::RequestTermination(engine_, action); }
+  void RequestTermination(std::uint8_t action) override {
+    ::RequestTermination(session_, exception_, action);
+  }
   void UserEmailTyped(const std::string& email) override {
-    engine_.UserEmail = email;
-    report_.SetUserEmail(facts_, email);
+    session_.UserEmail = email;
+    report_.SetUserEmail(exception_.Facts, email);
   }
   void Warning(const std::string& text) override {
-    Warn(engine_, eeShowError, "GUI", text, engine_.LastHandledAddress);
+    Warn(eeShowError, "GUI", text, exception_.Record.RaiseAddress);
   }
 
  private:
-  TExceptionLogEngine& engine_;
-  const THandlingFacts& facts_;
-  TDovaroExceptionRecord& record_;
+  TEngineSession& session_;
+  THandledException& exception_;
   TReportStage& report_;
 };
 
-TDialogException DialogException(TExceptionLogEngine& engine, const THandlingFacts& facts) {
-  TDialogException exception;
-  exception.Options = &engine.EffectiveOptions;
-  exception.Message = facts.Message;
-  exception.HandledCount = engine.HandledCount;
-  exception.Duplicate = facts.Duplicate;
-  exception.TerminateRequested = engine.TerminateRequest.load();
-  return exception;
+TDialogException DialogException(const TEngineSession& session, THandledException& exception) {
+  TDialogException dialog;
+  dialog.Options = &exception.EffectiveOptions;
+  dialog.Message = exception.Facts.Message;
+  dialog.HandledCount = session.HandledCount;
+  dialog.Duplicate = exception.Facts.Duplicate;
+  dialog.TerminateRequested = session.TerminateRequest.load();
+  return dialog;
 }
 
 }  // namespace
 
-bool ShowEngineDialog(TExceptionDialogs& dialogs, TReportStage& report, TExceptionLogEngine& engine,
-                      const THandlingFacts& facts, int kind, bool beep, TDialogOutcome& outcome) {
-  TEngineDialogEvents events(engine, facts, report);
+bool ShowEngineDialog(TExceptionDialogs& dialogs, TReportStage& report, TEngineSession& session,
+                      THandledException& exception, int kind, bool beep, TDialogOutcome& outcome) {
+  TEngineDialogEvents events(session, exception, report);
   TDialogChoices choices;
   choices.SendChosen = outcome.SendChosen;
   choices.ScreenshotChosen = outcome.ScreenshotChosen;
   choices.ClipboardCopy = outcome.ClipboardCopy;
   try {
-    dialogs.ShowExceptionDialog(kind, beep, !beep, DialogException(engine, facts), events, choices);
+    dialogs.ShowExceptionDialog(kind, beep, !beep, DialogException(session, exception), events,
+                                choices);
   } catch (const std::exception& failure) {
-    Warn(engine, eeShowError, "GUI", failure.what(), engine.LastHandledAddress);
+    Warn(eeShowError, "GUI", failure.what(), exception.Record.RaiseAddress);
     return false;
   }
   outcome.SendChosen = choices.SendChosen;
@@ -74,11 +76,11 @@ bool ShowEngineDialog(TExceptionDialogs& dialogs, TReportStage& report, TExcepti
   return !choices.Failed;
 }
 
-void AskEngineReproduceSteps(TExceptionDialogs& dialogs, TExceptionLogEngine& engine,
-                             const THandlingFacts& facts) {
+void AskEngineReproduceSteps(TExceptionDialogs& dialogs, const TEngineSession& session,
+                             THandledException& exception) {
   try {
-    dialogs.AskReproduceSteps(DialogException(engine, facts));
+    dialogs.AskReproduceSteps(DialogException(session, exception));
   } catch (const std::exception& failure) {
-    Warn(engine, eeShowError, "GUI", failure.what(), engine.LastHandledAddress);
+    Warn(eeShowError, "GUI", failure.what(), exception.Record.RaiseAddress);
   }
 }

@@ -13,7 +13,7 @@ class TReportStage;
 // The dialog of `kind` (and what it switches to, in outcome.NextKind); false
 // when nothing could be shown or the dialogs failed (the "GUI" warning is
 // written here). A typed e-mail address goes into `report`.
-bool ShowEngineDialog(TExceptionDialogs& dialogs, TReportStage& report, TExceptionLogEngine& engine,
-                      const THandlingFacts& facts, int kind, bool beep, TDialogOutcome& outcome);
-void AskEngineReproduceSteps(TExceptionDialogs& dialogs, TExceptionLogEngine& engine,
-                             const THandlingFacts& facts);
+bool ShowEngineDialog(TExceptionDialogs& dialogs, TReportStage& report, TEngineSession& session,
+                      THandledException& exception, int kind, bool beep, TDialogOutcome& outcome);
+void AskEngineReproduceSteps(TExceptionDialogs& dialogs, const TEngineSession& session,
+                             THandledException& exception);

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "core/ECoreModules.h"
-#include "exceptionlog/ExceptionLogEngine.h"
+#include "exceptionlog/EngineSession.h"
+#include "exceptionlog/ExceptionLogRaisingThread.h"
+#include "exceptionlog/HandledException.h"
 
 namespace {
 
@@ -14,25 +16,26 @@ constexpr int kEventWindowWidth = 100;
 
 // The export subscriber: the module holding the raise address, when it is
 // another module whose engine is of a version inside the window.
-FARPROC ModuleExport(const TExceptionLogEngine& engine, const TDovaroExceptionRecord& record,
+FARPROC ModuleExport(const TEngineSession& session, const TDovaroExceptionRecord& record,
                      const char* name) {
   const auto module = reinterpret_cast<HMODULE>(ModuleHandleOfAddress(record.RaiseAddress));
   if (!module) return nullptr;
-  if (module == static_cast<HMODULE>(engine.Module)) return nullptr;
+  if (module == static_cast<HMODULE>(session.Module)) return nullptr;
   if (!InsideEventWindow(EngineDataVersion(module))) return nullptr;
   return GetProcAddress(module, name);
 }
 
 template <class Export>
-Export ExportOf(const TExceptionLogEngine& engine, const TDovaroExceptionRecord& record,
+Export ExportOf(const TEngineSession& session, const TDovaroExceptionRecord& record,
                 const char* name) {
-  return reinterpret_cast<Export>(reinterpret_cast<void*>(ModuleExport(engine, record, name)));
+  return reinterpret_cast<Export>(reinterpret_cast<void*>(ModuleExport(session, record, name)));
 }
 
 // Runs the call in the raising thread, then takes up option changes.
-void Deliver(TExceptionLogEngine& engine, const std::function<void()>& call) {
-  RunInRaisingThread(engine, call);
-  engine.EffectiveOptions.Refresh();
+void Deliver(TEngineSession& session, THandledException& exception,
+             const std::function<void()>& call) {
+  RunInRaisingThread(session, exception, call);
+  exception.EffectiveOptions.Refresh();
 }
 
 template <class Member, class... Arguments>
@@ -61,42 +64,42 @@ bool InsideEventWindow(int dataVersion) {
   return dataVersion >= first && dataVersion <= first + kEventWindowWidth;
 }
 
-void FireExceptionNotify(TExceptionLogEngine& engine, bool caught, TDovaroExceptionRecord& record,
-                         bool& goOn) {
+void FireExceptionNotify(TEngineSession& session, THandledException& exception, bool caught,
+                         TDovaroExceptionRecord& record, bool& goOn) {
   const char* name =
       caught ? "ZuderaDod_HandledExceptionNotifyEvent" : "ZuderaDod_ExceptionNotifyEvent";
   const TNotifyHandler TEventHandlers::*member =
       caught ? &TEventHandlers::HandledExceptionNotify : &TEventHandlers::ExceptionNotify;
-  Deliver(engine, [&] {
-    if (auto handler = ExportOf<TNotifyExport>(engine, record, name)) handler(&record, &goOn);
+  Deliver(session, exception, [&] {
+    if (auto handler = ExportOf<TNotifyExport>(session, record, name)) handler(&record, &goOn);
     RunLocalHandlers(member, record, goOn);
   });
 }
 
-void FireActionNotify(TExceptionLogEngine& engine, TDovaroExceptionRecord record, int action,
-                      bool& flag) {
-  Deliver(engine, [&] {
+void FireActionNotify(TEngineSession& session, THandledException& exception,
+                      TDovaroExceptionRecord record, int action, bool& flag) {
+  Deliver(session, exception, [&] {
     if (auto handler =
-            ExportOf<TActionExport>(engine, record, "ZuderaDod_ExceptionActionNotifyEvent")) {
+            ExportOf<TActionExport>(session, record, "ZuderaDod_ExceptionActionNotifyEvent")) {
       handler(&record, action, &flag);
     }
     RunLocalHandlers(&TEventHandlers::ExceptionActionNotify, record, action, flag);
   });
 }
 
-void FireErrorNotify(TExceptionLogEngine& engine, TDovaroExceptionRecord record, int action,
-                     bool& retry) {
-  Deliver(engine, [&] {
+void FireErrorNotify(TEngineSession& session, THandledException& exception,
+                     TDovaroExceptionRecord record, int action, bool& retry) {
+  Deliver(session, exception, [&] {
     if (auto handler =
-            ExportOf<TActionExport>(engine, record, "ZuderaDod_ExceptionErrorNotifyEvent")) {
+            ExportOf<TActionExport>(session, record, "ZuderaDod_ExceptionErrorNotifyEvent")) {
       handler(&record, action, &retry);
     }
     RunLocalHandlers(&TEventHandlers::ExceptionErrorNotify, record, action, retry);
   });
 }
 
-void FireListEvent(TExceptionLogEngine& engine, TListEvent event, TDovaroExceptionRecord& record,
-                   std::vector<std::string>& lines) {
+void FireListEvent(TEngineSession& session, THandledException& exception, TListEvent event,
+                   TDovaroExceptionRecord& record, std::vector<std::string>& lines) {
   const char* name = event == TListEvent::kCustomData ? "ZuderaDod_CustomDataRequestEventEx"
                      : event == TListEvent::kAttachedFiles
                          ? "ZuderaDod_AttachedFilesRequestEvent"
@@ -105,30 +108,33 @@ void FireListEvent(TExceptionLogEngine& engine, TListEvent event, TDovaroExcepti
       event == TListEvent::kCustomData      ? &TEventHandlers::CustomDataRequest
       : event == TListEvent::kAttachedFiles ? &TEventHandlers::AttachedFilesRequest
                                             : &TEventHandlers::CustomWebFieldsRequest;
-  Deliver(engine, [&] {
-    if (auto handler = ExportOf<TListExport>(engine, record, name)) handler(&record, &lines);
+  Deliver(session, exception, [&] {
+    if (auto handler = ExportOf<TListExport>(session, record, name)) handler(&record, &lines);
     RunLocalHandlers(member, record, lines);
   });
 }
 
-void FireCustomButtonClick(TExceptionLogEngine& engine, TDovaroExceptionRecord& record,
-                           bool& close) {
-  Deliver(engine, [&] {
-    if (auto handler = ExportOf<TCloseExport>(engine, record, "ZuderaDod_CustomButtonClickEvent")) {
+void FireCustomButtonClick(TEngineSession& session, THandledException& exception,
+                           TDovaroExceptionRecord& record, bool& close) {
+  Deliver(session, exception, [&] {
+    if (auto handler =
+            ExportOf<TCloseExport>(session, record, "ZuderaDod_CustomButtonClickEvent")) {
       handler(&record, &close);
     }
     RunLocalHandlers(&TEventHandlers::CustomButtonClick, record, close);
   });
 }
 
-std::string FirePasswordRequest(TExceptionLogEngine* engine, TModuleHandle module, int attempt) {
+std::string FirePasswordRequest(TEngineSession* session, THandledException* exception,
+                                TModuleHandle module, int attempt) {
   TDovaroExceptionRecord empty;
-  const TDovaroExceptionRecord& record = engine && engine->Current ? *engine->Current : empty;
+  const TDovaroExceptionRecord& record =
+      exception && exception->Current ? *exception->Current : empty;
   std::string password;
   const auto ask = [&] {
     if (attempt == 0) {
       const auto handle = static_cast<HMODULE>(module);
-      if (engine && handle == static_cast<HMODULE>(engine->Module)) return;
+      if (session && handle == static_cast<HMODULE>(session->Module)) return;
       unsigned char buffer[256] = {};
       if (auto extended = reinterpret_cast<TPasswordExport>(reinterpret_cast<void*>(
               GetProcAddress(handle, "ZuderaDod_PasswordRequestEventEx")))) {
@@ -143,8 +149,8 @@ std::string FirePasswordRequest(TExceptionLogEngine* engine, TModuleHandle modul
     }
     RunLocalHandlers(&TEventHandlers::PasswordRequest, record, password);
   };
-  if (engine) {
-    RunInRaisingThread(*engine, ask);
+  if (session && exception) {
+    RunInRaisingThread(*session, *exception, ask);
   } else {
     try {
       ask();

@@ -12,7 +12,8 @@
 #include "options/ECoreOptions.h"
 #include "exceptionlog/ExceptionLogTypes.h"
 
-struct TExceptionLogEngine;
+struct TEngineSession;
+struct THandledException;
 
 enum TEventAction : int {
   ActBeforeDialog = 0,
@@ -71,23 +72,27 @@ using TPasswordExport = void(__stdcall*)(const TDovaroExceptionRecord* record,
 // version rounded down to a hundred up to 100 more (6100 to 6200).
 bool InsideEventWindow(int dataVersion);
 
-// Fires an event to its subscribers in order; `record` is the record (or a
-// copy of it) the subscribers get. The export subscriber is the module that
-// holds the record's raise address, when it is another module of a version
-// inside the window. Afterwards the options in effect are refreshed from
-// their module's shared area, so option changes made by handlers take effect.
-void FireExceptionNotify(TExceptionLogEngine& engine, bool caught, TDovaroExceptionRecord& record,
-                         bool& goOn);
-void FireActionNotify(TExceptionLogEngine& engine, TDovaroExceptionRecord record, int action,
-                      bool& flag);
-void FireErrorNotify(TExceptionLogEngine& engine, TDovaroExceptionRecord record, int action,
-                     bool& retry);
+// Fires an event to its subscribers in order, in the thread that raised the
+// exception being handled (`exception`); `record` is the record (or a copy
+// of it) the subscribers get. The export subscriber is the module that holds
+// the record's raise address, when it is another module (not the session's)
+// of a version inside the window. Afterwards the options in effect are
+// refreshed from their module's shared area, so option changes made by
+// handlers take effect.
+void FireExceptionNotify(TEngineSession& session, THandledException& exception, bool caught,
+                         TDovaroExceptionRecord& record, bool& goOn);
+void FireActionNotify(TEngineSession& session, THandledException& exception,
+                      TDovaroExceptionRecord record, int action, bool& flag);
+void FireErrorNotify(TEngineSession& session, THandledException& exception,
+                     TDovaroExceptionRecord record, int action, bool& retry);
 enum class TListEvent { kCustomData, kAttachedFiles, kCustomWebFields };
-void FireListEvent(TExceptionLogEngine& engine, TListEvent event, TDovaroExceptionRecord& record,
-                   std::vector<std::string>& lines);
-void FireCustomButtonClick(TExceptionLogEngine& engine, TDovaroExceptionRecord& record,
-                           bool& close);
+void FireListEvent(TEngineSession& session, THandledException& exception, TListEvent event,
+                   TDovaroExceptionRecord& record, std::vector<std::string>& lines);
+void FireCustomButtonClick(TEngineSession& session, THandledException& exception,
+                           TDovaroExceptionRecord& record, bool& close);
 // The password of a module's enciphered debug information: asked of the
 // module itself (attempt 0, through its export) or of this module's
-// subscribers (attempt 1).
-std::string FirePasswordRequest(TExceptionLogEngine* engine, TModuleHandle module, int attempt);
+// subscribers (attempt 1). Without an engine (both null) the request runs in
+// the calling thread with an empty record.
+std::string FirePasswordRequest(TEngineSession* session, THandledException* exception,
+                                TModuleHandle module, int attempt);

@@ -24,10 +24,10 @@ class TForeignRecord {
  public:
   explicit TForeignRecord(const TDovaroExceptionRecord* record) {
     if (record) record_ = *record;
-    engine_ = InterceptionEngine();
-    if (engine_) {
-      saved_ = engine_->Current;
-      engine_->Current = &record_;
+    if (TExceptionLogEngine* engine = InterceptionEngine()) exception_ = &engine->Exception;
+    if (exception_) {
+      saved_ = exception_->Current;
+      exception_->Current = &record_;
     }
     record_.ModuleList = &ModulesList();
     TDovaroModuleInfo* owner = nullptr;
@@ -37,7 +37,7 @@ class TForeignRecord {
   }
   ~TForeignRecord() {
     if (record_.EffectiveOptions) record_.EffectiveOptions->Publish();
-    if (engine_) engine_->Current = saved_;
+    if (exception_) exception_->Current = saved_;
   }
   TForeignRecord(const TForeignRecord&) = delete;
   TForeignRecord& operator=(const TForeignRecord&) = delete;
@@ -45,7 +45,7 @@ class TForeignRecord {
 
  private:
   TDovaroExceptionRecord record_;
-  TExceptionLogEngine* engine_ = nullptr;
+  THandledException* exception_ = nullptr;
   TDovaroExceptionRecord* saved_ = nullptr;
 };
 
@@ -80,7 +80,10 @@ BOOL __stdcall ExceptionManager(const void* object, TAddress address, int handle
   TExceptionLogEngine* engine = InterceptionEngine();
   if (!engine) return TRUE;
   try {
-    return ::ExceptionManager(*engine, object, address, handlerKind, module) ? TRUE : FALSE;
+    return ::ExceptionManager(engine->Session, engine->Exception, engine->Last, object, address,
+                              handlerKind, module)
+               ? TRUE
+               : FALSE;
   } catch (...) {
     return TRUE;
   }
@@ -88,13 +91,13 @@ BOOL __stdcall ExceptionManager(const void* object, TAddress address, int handle
 
 BOOL __stdcall ZuderaDod_LastDelphiException() {
   const TExceptionLogEngine* engine = InterceptionEngine();
-  return engine && engine->LastWasLanguageException;
+  return engine && engine->Last.LastWasLanguageException;
 }
 
 void __stdcall ZuderaDod_CallGeneralRaise(DWORD code, DWORD, DWORD count, TAddress stackPointer,
                                           const ULONG_PTR* arguments) {
   TExceptionLogEngine* engine = InterceptionEngine();
-  if (!engine || !engine->EngineActive) return;
+  if (!engine || !engine->Session.EngineActive) return;
   if (TThreadBlock* block = CurrentThreadBlock()) block->SavedStackPointer = stackPointer;
   if (code != kLanguageExceptionCode || count < 7 || !arguments) return;
   TRaiseFrame frame{};
@@ -105,7 +108,7 @@ void __stdcall ZuderaDod_CallGeneralRaise(DWORD code, DWORD, DWORD count, TAddre
   frame.Edi = static_cast<std::uint32_t>(arguments[4]);
   frame.Ebp = static_cast<std::uint32_t>(arguments[5]);
   try {
-    RecordLanguageRaise(*engine, frame, false);
+    RecordLanguageRaise(engine->Session, engine->Exception, engine->Last, frame, false);
   } catch (...) {
   }
 }
@@ -115,7 +118,8 @@ const void* __stdcall ZuderaDod_CallExceptObject(const void* osRecord, const voi
   TExceptionLogEngine* engine = InterceptionEngine();
   if (!engine) return nullptr;
   try {
-    return ConvertOsException(*engine, osRecord, context, handleNow != FALSE);
+    return ConvertOsException(engine->Session, engine->Exception, engine->Last, osRecord, context,
+                              handleNow != FALSE);
   } catch (...) {
     return nullptr;
   }
@@ -123,7 +127,7 @@ const void* __stdcall ZuderaDod_CallExceptObject(const void* osRecord, const voi
 
 void __stdcall ZuderaDod_CallCreateThread(const TDovaroThreadEntry* entry) {
   TExceptionLogEngine* engine = InterceptionEngine();
-  if (!engine || !engine->EngineActive || !entry) return;
+  if (!engine || !engine->Session.EngineActive || !entry) return;
   try {
     ThreadsList().Add(*entry);
   } catch (...) {
@@ -133,7 +137,7 @@ void __stdcall ZuderaDod_CallCreateThread(const TDovaroThreadEntry* entry) {
 void __stdcall ZuderaDod_CallResumeThread(HANDLE thread, const TDovaroThreadEntry* entry) {
   TExceptionLogEngine* engine = InterceptionEngine();
   const TThreadBlock* block = ExistingThreadBlock();
-  if (!engine || !engine->EngineActive || !entry || (block && block->EngineThread)) return;
+  if (!engine || !engine->Session.EngineActive || !entry || (block && block->EngineThread)) return;
   try {
     ThreadsList().UpdateCreatorStack(thread, entry->CreatorThreadId, entry->CreatorStack);
   } catch (...) {

@@ -5,7 +5,7 @@
 #include "snapshot/ESnapshotSuspend.h"
 #include "snapshot/ESnapshotWindows.h"
 #include "core/ECoreModules.h"
-#include "exceptionlog/ExceptionLogEngine.h"
+#include "exceptionlog/EngineSession.h"
 #include "exceptionlog/ExceptionLogProcess.h"
 #include "exceptionlog/ExceptionLogThreadBlock.h"
 #include "core/EngineContext.h"
@@ -28,7 +28,7 @@ void TFreezeThread::ReportFreeze() {
   // The main thread is held only while its registers and stack are copied;
   // the report is made from the copy while it runs on, so the handling never
   // waits for a lock the main thread holds.
-  const TThreadStackSnapshot snapshot = CopyThreadStack(engine_.MainThreadId);
+  const TThreadStackSnapshot snapshot = CopyThreadStack(session_.MainThreadId);
   const TThreadRegisters& r = snapshot.Registers;
   if (snapshot.State != tsSuspended || r.Eip == 0 || r.Esp == 0) return;
   TRegisterContext context{};
@@ -41,7 +41,7 @@ void TFreezeThread::ReportFreeze() {
   scan.StackLow = snapshot.Stack.From;
   scan.StackHigh = snapshot.Stack.From + snapshot.Stack.Bytes.size() - 4;
   scan.AddCallees = true;
-  scan.ThreadId = engine_.MainThreadId;
+  scan.ThreadId = session_.MainThreadId;
   TLiveStackLocator locator;
   const TStackOverlayMemory memory(snapshot.Stack, LiveMemory());
   const auto stack = BuildCallStack(scan, memory, locator);
@@ -52,15 +52,15 @@ void TFreezeThread::ReportFreeze() {
   request.Context = &context;
   request.GivenStack = stack.get();
   request.WalkStart = r.Esp;
-  request.SourceThread = engine_.MainThreadId;
-  request.Module = engine_.Module;
+  request.SourceThread = session_.MainThreadId;
+  request.Module = session_.Module;
   request.HandlerKind = hkApplication;
-  ProcessException(engine_, request);
+  ProcessException(session_, exception_, last_, request);
 }
 
 void TFreezeThread::Execute() {
   if (TThreadBlock* block = CurrentThreadBlock()) block->EngineThread = true;
-  engine_.ExcludeThread(GetCurrentThreadId(), true);
+  session_.ExcludeThread(GetCurrentThreadId(), true);
   DWORD silence = 0;
   while (!Terminated()) {
     const auto window = static_cast<HWND>(MainWindowOf(GetCurrentProcessId()));
@@ -79,10 +79,12 @@ void TFreezeThread::Execute() {
     // counts anew once the window has answered.
     if (silence == CurrentZuderaDodOptions().FreezeTimeoutSecs() * 1000) ReportFreeze();
   }
-  engine_.ExcludeThread(GetCurrentThreadId(), false);
+  session_.ExcludeThread(GetCurrentThreadId(), false);
 }
 
-TFreezeWatchdog::TFreezeWatchdog(TExceptionLogEngine& engine) : thread_(engine) {
+TFreezeWatchdog::TFreezeWatchdog(TEngineSession& session, THandledException& exception,
+                                 TLastException& last)
+    : thread_(session, exception, last) {
   if (TEngineContext* context = EngineContext()) context->LightRegistration = true;
   thread_.Start();
   if (TEngineContext* context = EngineContext()) context->LightRegistration = false;
@@ -93,7 +95,10 @@ TFreezeWatchdog::~TFreezeWatchdog() {
   if (!thread_.WaitFor(5000)) TerminateThread(static_cast<HANDLE>(thread_.Handle()), 1);
 }
 
-void ControlFreezeWatch(TExceptionLogEngine& engine, bool run) {
-  if (run && !engine.Freeze) engine.Freeze = std::make_unique<TFreezeWatchdog>(engine);
-  if (!run) engine.Freeze.reset();
+void ControlFreezeWatch(TEngineSession& session, THandledException& exception, TLastException& last,
+                        bool run) {
+  if (run && !session.Freeze) {
+    session.Freeze = std::make_unique<TFreezeWatchdog>(session, exception, last);
+  }
+  if (!run) session.Freeze.reset();
 }

@@ -8,23 +8,28 @@
 
 #include "platform/runtime/Thread.h"
 
-struct TExceptionLogEngine;
+struct TEngineSession;
+struct THandledException;
+struct TLastException;
 
 class TFreezeThread final : public TThread {
  public:
-  explicit TFreezeThread(TExceptionLogEngine& engine) : engine_(engine) {}
+  TFreezeThread(TEngineSession& session, THandledException& exception, TLastException& last)
+      : session_(session), exception_(exception), last_(last) {}
 
  protected:
   void Execute() override;
 
  private:
   void ReportFreeze();
-  TExceptionLogEngine& engine_;
+  TEngineSession& session_;
+  THandledException& exception_;
+  TLastException& last_;
 };
 
 class TFreezeWatchdog {
  public:
-  explicit TFreezeWatchdog(TExceptionLogEngine& engine);
+  TFreezeWatchdog(TEngineSession& session, THandledException& exception, TLastException& last);
   ~TFreezeWatchdog();
   TFreezeWatchdog(const TFreezeWatchdog&) = delete;
   TFreezeWatchdog& operator=(const TFreezeWatchdog&) = delete;
@@ -33,8 +38,11 @@ class TFreezeWatchdog {
   TFreezeThread thread_;
 };
 
-// Starts the watchdog when it does not run (`run`), or stops it.
-void ControlFreezeWatch(TExceptionLogEngine& engine, bool run);
+// Starts the watchdog when it does not run (`run`), or stops it. The
+// watchdog is the session's; a freeze it reports is handled with the other
+// parts.
+void ControlFreezeWatch(TEngineSession& session, THandledException& exception, TLastException& last,
+                        bool run);
 
 // The frozen application's exception (the text ApplicationFrozen).
 class EFrozenApplication;

@@ -1,21 +1,21 @@
 #include "exceptionlog/ExceptionLogInternalError.h"
 
 #include "exceptionlog/ExceptionLogClasses.h"
-#include "exceptionlog/ExceptionLogEngine.h"
+#include "exceptionlog/LastException.h"
 #include "report/EInternalError.h"
 
-void ReportInternalError(TExceptionLogEngine& engine, int section, const std::exception* failure,
+void ReportInternalError(const TLastException& last, int section, const std::exception* failure,
                          const std::string& message) noexcept {
   try {
     TInternalFailure report;
     report.Section = std::to_string(section);
     // The failure's own raise is the last one the engine saw when it is the
     // object caught; otherwise the exception being handled is the place.
-    if (failure && engine.LastObject == failure) {
-      report.Address = engine.LastAddress;
-      report.LanguageException = engine.LastWasLanguageException;
+    if (failure && last.LastObject == failure) {
+      report.Address = last.LastAddress;
+      report.LanguageException = last.LastWasLanguageException;
     } else {
-      report.Address = engine.LastHandledAddress;
+      report.Address = last.LastHandledAddress;
     }
     if (failure) {
       std::vector<std::string> ancestry = ClassAncestry(failure);
@@ -27,7 +27,7 @@ void ReportInternalError(TExceptionLogEngine& engine, int section, const std::ex
       }
     }
     report.Message = message;
-    report.ProcessedClassName = ExceptionClassName(engine.LastHandledObject);
+    report.ProcessedClassName = ExceptionClassName(last.LastHandledObject);
     ReportInternalErrorHere(std::move(report));
   } catch (...) {
     // Nothing is left to tell.

@@ -5,12 +5,12 @@
 #include <exception>
 #include <string>
 
-struct TExceptionLogEngine;
+struct TLastException;
 
 // Only when the host is the development environment or a debugger is
 // attached, and never for EAbort or the engine's socket errors: one
 // "[ERROR] - Section: ... - Address: ... - Message: ..." line to the debugger
 // output, the ".log" file and the question to mail it (the report layer's
 // internal-error report). Never raises.
-void ReportInternalError(TExceptionLogEngine& engine, int section, const std::exception* failure,
+void ReportInternalError(const TLastException& last, int section, const std::exception* failure,
                          const std::string& message) noexcept;

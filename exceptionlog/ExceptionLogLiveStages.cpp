@@ -12,9 +12,11 @@
 #include "options/ECoreOptionFlags.h"
 #include "core/EngineContext.h"
 #include "exceptionlog/ExceptionLogDialogs.h"
-#include "exceptionlog/ExceptionLogEngine.h"
+#include "exceptionlog/DeliveryJob.h"
+#include "exceptionlog/EngineSession.h"
 #include "exceptionlog/ExceptionLogReportStage.h"
 #include "exceptionlog/ExceptionLogStages.h"
+#include "exceptionlog/ExceptionLogWarnings.h"
 #include "attachments/EAttachmentFiles.h"
 #include "attachments/EAttachmentNames.h"
 #include "log/ELogManagerEngine.h"
@@ -25,82 +27,81 @@ namespace {
 
 class TEngineStages final : public IHandlingStages {
  public:
-  std::string BugIdentifier(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    return report_.BugIdentifier(e, f);
+  explicit TEngineStages(IDeliveryHost& delivery) : delivery_(delivery) {}
+
+  std::string BugIdentifier(const TEngineSession& s, const THandledException& x) override {
+    return report_.BugIdentifier(s, x);
   }
-  std::string ReportText(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    return report_.Build(e, f);
+  std::string ReportText(const TEngineSession& s, const THandledException& x) override {
+    return report_.Build(s, x);
   }
-  bool CheckDuplicate(TExceptionLogEngine& e, const THandlingFacts&, bool count) override {
-    if (const auto failure = log_.CheckDuplicate(e.EffectiveOptions, e.ExceptionId, count)) {
-      Warn(e, eeLogError, "Log", failure->Message, e.LastHandledAddress);
+  bool CheckDuplicate(const THandledException& x, bool count) override {
+    if (const auto failure = log_.CheckDuplicate(x.EffectiveOptions, x.ExceptionId, count)) {
+      Warn(eeLogError, "Log", failure->Message, x.Record.RaiseAddress);
     }
     return log_.Duplicate();
   }
   // Step 21: the screen as the application showed it, before any dialog.
-  void TakeScreenshot(TExceptionLogEngine& e, const THandlingFacts& f) override {
+  void TakeScreenshot(const THandledException& x) override {
     TScreenshotRequest request;
-    request.ActiveWindowOnly = e.EffectiveOptions.SendFlags() & ScreenshotActiveWindowOnly;
-    request.FocusWindow = f.Params ? f.Params->FocusWindow : nullptr;
+    request.ActiveWindowOnly = x.EffectiveOptions.SendFlags() & ScreenshotActiveWindowOnly;
+    request.FocusWindow = x.Facts.Params ? x.Facts.Params->FocusWindow : nullptr;
     screenshot_.Capture(request);
   }
   // Step 23, when the report is going to be sent: "Screenshot.png" in the
   // exception's own folder. A failure leaves the file missing.
-  void SaveScreenshot(TExceptionLogEngine& e, const THandlingFacts&) override {
-    if (!(e.EffectiveOptions.SendFlags() & SendScreenshotImage)) return;
-    const std::string& folder = ExceptionFolder(e);
+  void SaveScreenshot(const TEngineSession& s, const THandledException& x) override {
+    if (!(x.EffectiveOptions.SendFlags() & SendScreenshotImage)) return;
+    const std::string& folder = ExceptionFolder(s);
     if (!folder.empty()) screenshot_.Save(folder + std::string(kScreenshotFileName));
   }
-  void ReleaseScreenshot(TExceptionLogEngine&) override { screenshot_.Release(); }
-  void CaptureWorkArea(TExceptionLogEngine&) override { dialogs_.CaptureWorkArea(); }
-  bool ShowDialog(TExceptionLogEngine& e, const THandlingFacts& f, int kind, bool beep,
+  void ReleaseScreenshot() override { screenshot_.Release(); }
+  void CaptureWorkArea() override { dialogs_.CaptureWorkArea(); }
+  bool ShowDialog(TEngineSession& s, THandledException& x, int kind, bool beep,
                   TDialogOutcome& outcome) override {
-    return ShowEngineDialog(dialogs_, report_, e, f, kind, beep, outcome);
+    return ShowEngineDialog(dialogs_, report_, s, x, kind, beep, outcome);
   }
-  void AskReproduceSteps(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    AskEngineReproduceSteps(dialogs_, e, f);
+  void AskReproduceSteps(TEngineSession& s, THandledException& x) override {
+    AskEngineReproduceSteps(dialogs_, s, x);
   }
-  void AddCustomInformation(TExceptionLogEngine& e, const THandlingFacts& f,
+  void AddCustomInformation(const THandledException& x,
                             const std::vector<std::string>& lines) override {
-    report_.AddCustomInformation(e, f, lines);
+    report_.AddCustomInformation(x, lines);
   }
-  void AddReproduceRequest(TExceptionLogEngine& e, const THandlingFacts& f,
-                           const std::string& note) override {
-    report_.AddReproduceRequest(e, f, note);
+  void AddReproduceRequest(const THandledException& x, const std::string& note) override {
+    report_.AddReproduceRequest(x, note);
   }
   // No web error page is made: a web request's exception is not answered
   // here, and the runtime's own handling answers it.
-  bool AnswerWeb(TExceptionLogEngine&, const THandlingFacts&) override { return false; }
-  void CheckLogVersion(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    const std::string version = ReportItemValue(f.Record ? f.Record->ReportText : "", "1.3");
-    if (const auto failure = log_.CheckLogVersion(e.EffectiveOptions, version)) {
-      Warn(e, eeLogError, "Log", failure->Message, e.LastHandledAddress);
+  bool AnswerWeb(const THandledException&) override { return false; }
+  void CheckLogVersion(const THandledException& x) override {
+    const std::string version = ReportItemValue(x.Record.ReportText, "1.3");
+    if (const auto failure = log_.CheckLogVersion(x.EffectiveOptions, version)) {
+      Warn(eeLogError, "Log", failure->Message, x.Record.RaiseAddress);
     }
   }
-  void SaveReportToLog(TExceptionLogEngine& e, const THandlingFacts& f,
-                       ILogStageEvents& events) override {
-    wholeLog_ =
-        log_.SaveReportToLog(e.EffectiveOptions, f.Record ? f.Record->ReportText : "", events)
-            .WholeLog.value_or(std::string());
+  void SaveReportToLog(const THandledException& x, ILogStageEvents& events) override {
+    wholeLog_ = log_.SaveReportToLog(x.EffectiveOptions, x.Record.ReportText, events)
+                    .WholeLog.value_or(std::string());
   }
   // Lent by the delivery layer through the context, with the exception's
   // folder and the work area its windows are placed in.
-  void Deliver(TExceptionLogEngine& e, const THandlingFacts& f) override {
+  void Deliver(const TEngineSession& s, const THandledException& x) override {
     const TEngineContext* context = EngineContext();
     // Programs that start the units without the module's entry (tests) may
     // lend no deliverer: nothing is sent then.
     if (!context || !context->DeliverReport) return;
     TDeliveryPlace place;
-    place.Folder = ExceptionFolder(e);
+    place.Folder = ExceptionFolder(s);
     const TDialogRect& area = dialogs_.WorkArea();
     place.Left = area.Left;
     place.Top = area.Top;
     place.Right = area.Right;
     place.Bottom = area.Bottom;
     place.WholeLog = wholeLog_;
-    context->DeliverReport(e, f, place);
+    context->DeliverReport(MakeDeliveryJob(s, x, std::move(place)), delivery_);
   }
-  void DeleteTemporaryFiles(TExceptionLogEngine&) override {
+  void DeleteTemporaryFiles() override {
     log_.CloseLogFile();
     wholeLog_.clear();
     folder_.Remove();
@@ -108,10 +109,11 @@ class TEngineStages final : public IHandlingStages {
 
  private:
   // The folder of the exception being handled, made at its first use.
-  const std::string& ExceptionFolder(const TExceptionLogEngine& e) {
+  const std::string& ExceptionFolder(const TEngineSession& s) {
     if (!folder_.Path().empty()) return folder_.Path();
-    return folder_.Prepare(GetCurrentProcessId(), reinterpret_cast<std::uintptr_t>(e.Module));
+    return folder_.Prepare(GetCurrentProcessId(), reinterpret_cast<std::uintptr_t>(s.Module));
   }
+  IDeliveryHost& delivery_;
   TReportStage report_;
   TLogManager log_;
   TScreenshot screenshot_;
@@ -122,6 +124,6 @@ class TEngineStages final : public IHandlingStages {
 
 }  // namespace
 
-std::unique_ptr<IHandlingStages> MakeEngineStages() {
-  return std::make_unique<TEngineStages>();
+std::unique_ptr<IHandlingStages> MakeEngineStages(IDeliveryHost& delivery) {
+  return std::make_unique<TEngineStages>(delivery);
 }

@@ -11,6 +11,7 @@
 #include "exceptionlog/ExceptionLogCatch.h"
 #include "exceptionlog/ExceptionLogClasses.h"
 #include "exceptionlog/ExceptionLogEngine.h"
+#include "exceptionlog/LastException.h"
 #include "exceptionlog/ExceptionLogProcess.h"
 #include "exceptionlog/ExceptionLogRaise.h"
 #include "exceptionlog/ExceptionLogThreadBlock.h"
@@ -45,46 +46,53 @@ void CopyIntoThreadBlock(TThreadBlock& block, const void* osRecord, const void* 
   }
 }
 
-bool InOrdinaryMainThreadRun(const TExceptionLogEngine& engine) {
-  return GetCurrentThreadId() == engine.MainThreadId && !engine.InitialisationPhase.load() &&
-         !engine.FinalisationPhase.load();
+bool InOrdinaryMainThreadRun(const TEngineSession& session) {
+  return GetCurrentThreadId() == session.MainThreadId && !session.InitialisationPhase.load() &&
+         !session.FinalisationPhase.load();
 }
 
 LONG CALLBACK FirstLook(EXCEPTION_POINTERS* pointers) {
   TExceptionLogEngine* engine = InterceptionEngine();
-  if (!engine || !engine->EngineActive || !pointers || !pointers->ExceptionRecord) {
+  if (!engine || !engine->Session.EngineActive || !pointers || !pointers->ExceptionRecord) {
     return EXCEPTION_CONTINUE_SEARCH;
   }
+  TEngineSession& session = engine->Session;
   const DWORD code = pointers->ExceptionRecord->ExceptionCode;
-  if (!IsFault(code) || !engine->HandlingAllowedHere()) return EXCEPTION_CONTINUE_SEARCH;
+  if (!IsFault(code) || !session.HandlingAllowedHere()) return EXCEPTION_CONTINUE_SEARCH;
   TThreadBlock* block = CurrentThreadBlock();
   if (!block || block->RaiseProcessing || block->HandlingInProgress)
     return EXCEPTION_CONTINUE_SEARCH;
   CopyIntoThreadBlock(*block, pointers->ExceptionRecord, pointers->ContextRecord);
-  engine->LastAddress = reinterpret_cast<TAddress>(pointers->ExceptionRecord->ExceptionAddress);
-  if (InOrdinaryMainThreadRun(*engine)) return EXCEPTION_CONTINUE_SEARCH;
+  engine->Last.LastAddress =
+      reinterpret_cast<TAddress>(pointers->ExceptionRecord->ExceptionAddress);
+  if (InOrdinaryMainThreadRun(session)) return EXCEPTION_CONTINUE_SEARCH;
   // A frame of the program's own will handle it: nothing to make or report.
   if (AnalyseOsException().Caught) return EXCEPTION_CONTINUE_SEARCH;
-  ConvertOsException(*engine, pointers->ExceptionRecord, pointers->ContextRecord, true);
+  ConvertOsException(session, engine->Exception, engine->Last, pointers->ExceptionRecord,
+                     pointers->ContextRecord, true);
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
 LONG WINAPI LastChance(EXCEPTION_POINTERS* pointers) {
   TExceptionLogEngine* engine = InterceptionEngine();
   auto previous =
-      engine ? reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(engine->PreviousUnhandledFilter)
-             : nullptr;
-  if (!engine || !engine->EngineActive || !engine->HandlingAllowedHere() || !pointers) {
+      engine
+          ? reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(engine->Session.PreviousUnhandledFilter)
+          : nullptr;
+  if (!engine || !engine->Session.EngineActive || !engine->Session.HandlingAllowedHere() ||
+      !pointers) {
     return previous ? previous(pointers) : EXCEPTION_CONTINUE_SEARCH;
   }
+  TEngineSession& session = engine->Session;
+  TLastException& last = engine->Last;
   const DWORD code = pointers->ExceptionRecord->ExceptionCode;
   TThreadBlock* block = CurrentThreadBlock();
   if (block) CopyIntoThreadBlock(*block, pointers->ExceptionRecord, pointers->ContextRecord);
-  const void* object =
-      ConvertOsException(*engine, pointers->ExceptionRecord, pointers->ContextRecord, false);
+  const void* object = ConvertOsException(
+      session, engine->Exception, last, pointers->ExceptionRecord, pointers->ContextRecord, false);
   const std::string message = ExceptionMessage(object).value_or(std::string());
-  if (message != engine->LastExceptionMessage ||
-      engine->LastHandledAddress !=
+  if (message != last.LastExceptionMessage ||
+      last.LastHandledAddress !=
           reinterpret_cast<TAddress>(pointers->ExceptionRecord->ExceptionAddress)) {
     if (block && block->SavedStackPointer == 0 && pointers->ContextRecord) {
       block->SavedStackPointer = pointers->ContextRecord->Esp;
@@ -92,8 +100,8 @@ LONG WINAPI LastChance(EXCEPTION_POINTERS* pointers) {
     TProcessRequest request;
     request.Object = object;
     request.Address = reinterpret_cast<TAddress>(pointers->ExceptionRecord->ExceptionAddress);
-    request.Module = engine->Module;
-    ProcessException(*engine, request);
+    request.Module = session.Module;
+    ProcessException(session, engine->Exception, last, request);
   }
   TerminateProcess(GetCurrentProcess(), code);
   return EXCEPTION_EXECUTE_HANDLER;
@@ -103,59 +111,61 @@ LONG WINAPI LastChance(EXCEPTION_POINTERS* pointers) {
 // raise could not tell; then the thread or the program ends with exit code 1.
 void NothingHandled() {
   TExceptionLogEngine* engine = InterceptionEngine();
-  if (engine && engine->EngineActive) {
+  if (engine && engine->Session.EngineActive) {
     const std::exception_ptr current = std::current_exception();
     void* object = nullptr;
     std::memcpy(&object, &current, sizeof object);
     const TThreadBlock* block = ExistingThreadBlock();
     const TAddress raise = block && block->HasRecord ? block->Record.ExceptionAddress : 0;
-    if (object && raise != 0 && raise - 5 != engine->LastHandledAddress) {
-      OnRaise(*engine, object, raise, true, abi::__cxa_current_exception_type(), 0);
+    if (object && raise != 0 && raise - 5 != engine->Last.LastHandledAddress) {
+      OnRaise(engine->Session, engine->Exception, engine->Last, object, raise, true,
+              abi::__cxa_current_exception_type(), 0);
     }
-    if (GetCurrentThreadId() != engine->MainThreadId) ExitThread(1);
+    if (GetCurrentThreadId() != engine->Session.MainThreadId) ExitThread(1);
   }
   ExitProcess(1);
 }
 
 }  // namespace
 
-const void* ConvertOsException(TExceptionLogEngine& engine, const void* osRecord,
-                               const void* context, bool handleNow) {
+const void* ConvertOsException(TEngineSession& session, THandledException& exception,
+                               TLastException& last, const void* osRecord, const void* context,
+                               bool handleNow) {
   TOsExceptionRecord record;
   if (!LiveMemory().ReadRecord(AddressOf(osRecord), record)) return nullptr;
   if (record.ExceptionCode == kThreadNamingExceptionCode) return nullptr;
   if (TThreadBlock* block = CurrentThreadBlock()) CopyIntoThreadBlock(*block, osRecord, context);
-  engine.ConvertedObject = MakeExternalException(record);
-  const void* object = engine.ConvertedObject.get();
+  last.ConvertedObject = MakeExternalException(record);
+  const void* object = last.ConvertedObject.get();
   const TAddress address = record.ExceptionAddress;
-  if (!handleNow || InOrdinaryMainThreadRun(engine)) {
-    engine.LastObject = object;
-    engine.LastAddress = address;
-    engine.LastWasLanguageException = false;
+  if (!handleNow || InOrdinaryMainThreadRun(session)) {
+    last.LastObject = object;
+    last.LastAddress = address;
+    last.LastWasLanguageException = false;
     return object;
   }
-  OnRaise(engine, object, address, false, nullptr, 0);
+  OnRaise(session, exception, last, object, address, false, nullptr, 0);
   return object;
 }
 
-void InstallOsInterception(TExceptionLogEngine& engine) {
-  engine.VectoredHandler = AddVectoredExceptionHandler(1, &FirstLook);
+void InstallOsInterception(TEngineSession& session) {
+  session.VectoredHandler = AddVectoredExceptionHandler(1, &FirstLook);
   previousTerminate = std::set_terminate(&NothingHandled);
 }
 
-void RemoveOsInterception(TExceptionLogEngine& engine) {
-  if (engine.VectoredHandler) RemoveVectoredExceptionHandler(engine.VectoredHandler);
-  engine.VectoredHandler = nullptr;
+void RemoveOsInterception(TEngineSession& session) {
+  if (session.VectoredHandler) RemoveVectoredExceptionHandler(session.VectoredHandler);
+  session.VectoredHandler = nullptr;
   if (previousTerminate) std::set_terminate(previousTerminate);
   previousTerminate = nullptr;
 }
 
-void InstallLastChanceFilter(TExceptionLogEngine& engine) {
-  engine.PreviousUnhandledFilter =
+void InstallLastChanceFilter(TEngineSession& session) {
+  session.PreviousUnhandledFilter =
       reinterpret_cast<void*>(SetUnhandledExceptionFilter(&LastChance));
 }
 
-void RemoveLastChanceFilter(TExceptionLogEngine& engine) {
+void RemoveLastChanceFilter(TEngineSession& session) {
   SetUnhandledExceptionFilter(
-      reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(engine.PreviousUnhandledFilter));
+      reinterpret_cast<LPTOP_LEVEL_EXCEPTION_FILTER>(session.PreviousUnhandledFilter));
 }

@@ -4,18 +4,21 @@
 // C++ exceptions nothing handles.
 #pragma once
 
-struct TExceptionLogEngine;
+struct TEngineSession;
+struct THandledException;
+struct TLastException;
 
-void InstallOsInterception(TExceptionLogEngine& engine);
-void RemoveOsInterception(TExceptionLogEngine& engine);
+void InstallOsInterception(TEngineSession& session);
+void RemoveOsInterception(TEngineSession& session);
 // The last-chance filter alone, set at the unit's start (the previous filter
 // is kept and restored at its end).
-void InstallLastChanceFilter(TExceptionLogEngine& engine);
-void RemoveLastChanceFilter(TExceptionLogEngine& engine);
+void InstallLastChanceFilter(TEngineSession& session);
+void RemoveLastChanceFilter(TEngineSession& session);
 
 // The conversion of an operating-system exception into our runtime's object
-// (kept by the engine until the next), with the record and context copied
-// into the ThreadBlock; with `handleNow`, OnRaise follows outside the main
+// (kept in `last` until the next), with the record and context copied into
+// the ThreadBlock; with `handleNow`, OnRaise follows outside the main
 // thread's ordinary run.
-const void* ConvertOsException(TExceptionLogEngine& engine, const void* osRecord,
-                               const void* context, bool handleNow);
+const void* ConvertOsException(TEngineSession& session, THandledException& exception,
+                               TLastException& last, const void* osRecord, const void* context,
+                               bool handleNow);

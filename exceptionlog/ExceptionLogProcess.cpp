@@ -8,8 +8,10 @@
 #include "snapshot/ESnapshotThreads.h"
 #include "core/ECoreModules.h"
 #include "exceptionlog/ExceptionLogClasses.h"
-#include "exceptionlog/ExceptionLogEngine.h"
+#include "exceptionlog/EngineSession.h"
 #include "exceptionlog/ExceptionLogThreadBlock.h"
+#include "exceptionlog/HandledException.h"
+#include "exceptionlog/LastException.h"
 #include "platform/memory/LiveMemory.h"
 #include "platform/runtime/Thread.h"
 
@@ -22,21 +24,23 @@ constexpr std::size_t kFocusTextLimit = 256;
 // The thread that runs the handling sequence while the raising thread waits.
 class TExceptionThread final : public TThread {
  public:
-  TExceptionThread(TExceptionLogEngine& engine, const TProcessRequest& request,
-                   TExceptNotifyParams& params)
-      : engine_(engine), request_(request), params_(params) {}
+  TExceptionThread(TEngineSession& session, THandledException& exception, TLastException& last,
+                   const TProcessRequest& request, TExceptNotifyParams& params)
+      : session_(session), exception_(exception), last_(last), request_(request), params_(params) {}
   bool Result = false;
 
  protected:
   void Execute() override {
     if (TThreadBlock* block = CurrentThreadBlock()) block->EngineThread = true;
-    engine_.ExcludeThread(GetCurrentThreadId(), true);
-    Result = RunHandling(engine_, request_, params_);
-    engine_.ExcludeThread(GetCurrentThreadId(), false);
+    session_.ExcludeThread(GetCurrentThreadId(), true);
+    Result = RunHandling(session_, exception_, last_, request_, params_);
+    session_.ExcludeThread(GetCurrentThreadId(), false);
   }
 
  private:
-  TExceptionLogEngine& engine_;
+  TEngineSession& session_;
+  THandledException& exception_;
+  TLastException& last_;
   const TProcessRequest& request_;
   TExceptNotifyParams& params_;
 };
@@ -73,17 +77,17 @@ bool PumpMessages() {
 
 // The raising thread's side of the wait: the slot served, messages pumped
 // where allowed, until the handling thread ends.
-void WaitForHandling(TExceptionLogEngine& engine, TExceptionThread& thread, bool pumping) {
-  const bool mainThread = GetCurrentThreadId() == engine.MainThreadId;
+void WaitForHandling(TEngineSession& session, TExceptionThread& thread, bool pumping) {
+  const bool mainThread = GetCurrentThreadId() == session.MainThreadId;
   while (!thread.WaitFor(0)) {
-    if (pumping && mainThread && engine.EngineWindowUp.load()) pumping = PumpMessages();
-    if (const std::function<void()>* callback = engine.CallbackSlot.load()) {
+    if (pumping && mainThread && session.EngineWindowUp.load()) pumping = PumpMessages();
+    if (const std::function<void()>* callback = session.CallbackSlot.load()) {
       try {
         (*callback)();
       } catch (...) {
         // An event handler's failure never reaches the engine.
       }
-      engine.CallbackSlot.store(nullptr);
+      session.CallbackSlot.store(nullptr);
     }
     Sleep(10);
   }
@@ -131,16 +135,17 @@ class THandlingMark {
   TThreadBlock* block_;
 };
 
-bool RunsInCallingThread(const TExceptionLogEngine& engine, const TProcessRequest& request) {
+bool RunsInCallingThread(const TEngineSession& session, const TProcessRequest& request) {
   if (request.LeakReport) return true;
-  const bool library = engine.Module != static_cast<TModuleHandle>(GetModuleHandleA(nullptr));
-  return library && (engine.InitialisationPhase.load() || engine.FinalisationPhase.load());
+  const bool library = session.Module != static_cast<TModuleHandle>(GetModuleHandleA(nullptr));
+  return library && (session.InitialisationPhase.load() || session.FinalisationPhase.load());
 }
 
 }  // namespace
 
-bool ProcessException(TExceptionLogEngine& engine, const TProcessRequest& request) {
-  if (!engine.EngineActive || IsAbortException(request.Object)) return true;
+bool ProcessException(TEngineSession& session, THandledException& exception, TLastException& last,
+                      const TProcessRequest& request) {
+  if (!session.EngineActive || IsAbortException(request.Object)) return true;
   const TDovaroModuleOptions& own = CurrentZuderaDodOptions();
   const std::vector<std::string> ancestry = ClassAncestry(request.Object);
   const bool stackOverflow = InheritsFromName(ancestry, "EStackOverflow");
@@ -148,7 +153,7 @@ bool ProcessException(TExceptionLogEngine& engine, const TProcessRequest& reques
   const bool pumping =
       !stackOverflow && !((behaviour & PauseOwnThreads) && !(behaviour & KeepMainThreadRunning));
 
-  std::lock_guard lock(engine.HandlingLock);
+  std::lock_guard lock(session.HandlingLock);
   TThreadBlock* block = CurrentThreadBlock();
   if (block && block->HandlingInProgress) return false;  // raised while this thread handles one
   const THandlingMark mark(block);
@@ -182,49 +187,49 @@ bool ProcessException(TExceptionLogEngine& engine, const TProcessRequest& reques
   }
 
   bool result = false;
-  if (RunsInCallingThread(engine, request)) {
-    result = RunHandling(engine, request, params);
+  if (RunsInCallingThread(session, request)) {
+    result = RunHandling(session, exception, last, request, params);
   } else {
-    TExceptionThread thread(engine, request, params);
+    TExceptionThread thread(session, exception, last, request, params);
     thread.Priority = THREAD_PRIORITY_HIGHEST;
     if (thread.Start()) {
-      WaitForHandling(engine, thread, pumping);
+      WaitForHandling(session, thread, pumping);
       if (!thread.WaitFor()) TerminateThread(static_cast<HANDLE>(thread.Handle()), 1);
       result = thread.Result;
     } else {
-      result = RunHandling(engine, request, params);
+      result = RunHandling(session, exception, last, request, params);
     }
   }
   if (block) block->ClearCopies();
-  engine.LastObject = nullptr;
-  engine.LastAddress = 0;
-  engine.Current = nullptr;
+  last.LastObject = nullptr;
+  last.LastAddress = 0;
+  exception.Current = nullptr;
   return result;
 }
 
-bool ExceptionManager(TExceptionLogEngine& engine, const void* object, TAddress address,
-                      int handlerKind, TModuleHandle module) {
-  std::lock_guard lock(engine.HandlingLock);
-  if (engine.MainTakesOver && engine.MainModule) {
+bool ExceptionManager(TEngineSession& session, THandledException& exception, TLastException& last,
+                      const void* object, TAddress address, int handlerKind, TModuleHandle module) {
+  std::lock_guard lock(session.HandlingLock);
+  if (session.MainTakesOver && session.MainModule) {
     using TManager = BOOL(__stdcall*)(const void*, TAddress, int, TModuleHandle);
     if (auto forward = reinterpret_cast<TManager>(reinterpret_cast<void*>(
-            GetProcAddress(static_cast<HMODULE>(engine.MainModule), "ExceptionManager")))) {
-      return forward(object, address, handlerKind, engine.Module) != 0;
+            GetProcAddress(static_cast<HMODULE>(session.MainModule), "ExceptionManager")))) {
+      return forward(object, address, handlerKind, session.Module) != 0;
     }
   }
-  if (!engine.HandlingAllowedHere()) return true;
+  if (!session.HandlingAllowedHere()) return true;
   const bool objectUsable = IsValidObject(object) && !IsAbortException(object);
-  const bool lastUsable = IsValidObject(engine.LastObject) && !IsAbortException(engine.LastObject);
+  const bool lastUsable = IsValidObject(last.LastObject) && !IsAbortException(last.LastObject);
   if (!objectUsable && !lastUsable) return true;
   if (!objectUsable) {
-    object = engine.LastObject;
-    address = engine.LastAddress;
+    object = last.LastObject;
+    address = last.LastAddress;
   }
   TThreadBlock* block = CurrentThreadBlock();
   if (block && block->SavedStackPointer == 0) {
     block->SavedStackPointer = AddressOf(__builtin_frame_address(0));
   }
-  bool language = engine.LastWasLanguageException;
+  bool language = last.LastWasLanguageException;
   if (const auto holder = reinterpret_cast<HMODULE>(ModuleHandleOfAddress(address))) {
     using TLastFlag = BOOL(__stdcall*)();
     if (auto flag = reinterpret_cast<TLastFlag>(
@@ -238,5 +243,5 @@ bool ExceptionManager(TExceptionLogEngine& engine, const void* object, TAddress 
   request.LanguageException = language;
   request.Module = module;
   request.HandlerKind = handlerKind;
-  return ProcessException(engine, request);
+  return ProcessException(session, exception, last, request);
 }

@@ -9,7 +9,9 @@
 #include "options/ECoreOptions.h"
 #include "exceptionlog/ExceptionLogTypes.h"
 
-struct TExceptionLogEngine;
+struct TEngineSession;
+struct THandledException;
+struct TLastException;
 
 struct TProcessRequest {
   const void* Object = nullptr;
@@ -30,11 +32,13 @@ struct TProcessRequest {
 
 // True lets the runtime's or framework's own handling run as well; false
 // means the engine dealt with the exception.
-bool ProcessException(TExceptionLogEngine& engine, const TProcessRequest& request);
+// The handling fills `exception` anew and notes what it handled in `last`.
+bool ProcessException(TEngineSession& session, THandledException& exception, TLastException& last,
+                      const TProcessRequest& request);
 
-bool ExceptionManager(TExceptionLogEngine& engine, const void* object, TAddress address,
-                      int handlerKind, TModuleHandle module);
+bool ExceptionManager(TEngineSession& session, THandledException& exception, TLastException& last,
+                      const void* object, TAddress address, int handlerKind, TModuleHandle module);
 
 // The sequence itself, in whichever thread runs it (ExceptionLogRun.cpp).
-bool RunHandling(TExceptionLogEngine& engine, const TProcessRequest& request,
-                 TExceptNotifyParams& params);
+bool RunHandling(TEngineSession& session, THandledException& exception, TLastException& last,
+                 const TProcessRequest& request, TExceptNotifyParams& params);

@@ -13,6 +13,7 @@
 #include "exceptionlog/ExceptionLogCaught.h"
 #include "exceptionlog/ExceptionLogClasses.h"
 #include "exceptionlog/ExceptionLogEngine.h"
+#include "exceptionlog/LastException.h"
 #include "exceptionlog/ExceptionLogProcess.h"
 #include "exceptionlog/ExceptionLogThreadBlock.h"
 
@@ -36,7 +37,8 @@ class TLastErrorKeeper {
 
 }  // namespace
 
-void RecordLanguageRaise(TExceptionLogEngine& engine, const TRaiseFrame& frame, bool handleNow) {
+void RecordLanguageRaise(TEngineSession& session, THandledException& exception,
+                         TLastException& last, const TRaiseFrame& frame, bool handleNow) {
   TThreadBlock* block = CurrentThreadBlock();
   if (!block) return;
   const auto stackAtRaise = AddressOf(&frame.Thrown);
@@ -72,23 +74,26 @@ void RecordLanguageRaise(TExceptionLogEngine& engine, const TRaiseFrame& frame, 
       static_cast<std::uint32_t>(stackAtRaise)};
   std::memcpy(record.ExceptionInformation, parameters, sizeof parameters);
   block->HasRecord = true;
-  if (handleNow)
-    OnRaise(engine, frame.Thrown, frame.ReturnAddress, true, frame.Type, frame.ReturnAddress);
+  if (handleNow) {
+    OnRaise(session, exception, last, frame.Thrown, frame.ReturnAddress, true, frame.Type,
+            frame.ReturnAddress);
+  }
 }
 
-void OnRaise(TExceptionLogEngine& engine, const void* object, TAddress address,
-             bool languageException, const std::type_info* thrownType, TAddress raiseReturn) {
+void OnRaise(TEngineSession& session, THandledException& exception, TLastException& last,
+             const void* object, TAddress address, bool languageException,
+             const std::type_info* thrownType, TAddress raiseReturn) {
   const TLastErrorKeeper keepError;
   TThreadBlock* block = CurrentThreadBlock();
   const TRaiseProcessing guard(block);
   if (!guard.Entered()) return;
-  engine.LastObject = object;
-  engine.LastAddress = address;
-  engine.LastWasLanguageException = languageException;
-  if (!engine.EngineActive || !engine.HandlingAllowedHere()) return;
+  last.LastObject = object;
+  last.LastAddress = address;
+  last.LastWasLanguageException = languageException;
+  if (!session.EngineActive || !session.HandlingAllowedHere()) return;
   // The class is read once: every test below asks it.
   const std::vector<std::string> ancestry =
-      engine.ClassNames.Ancestry(object, languageException ? thrownType : nullptr);
+      session.ClassNames.Ancestry(object, languageException ? thrownType : nullptr);
   if (ancestry.empty() || InheritsFromName(ancestry, "EAbort")) return;
   TCatchOutcome outcome;
   if (languageException) {
@@ -97,10 +102,10 @@ void OnRaise(TExceptionLogEngine& engine, const void* object, TAddress address,
     outcome = AnalyseOsException();
   }
   if (InheritsFromName(ancestry, "EStackOverflow")) outcome.Caught = false;
-  if (engine.MainTakesOver) return;  // the main module's engine decides
+  if (session.MainTakesOver) return;  // the main module's engine decides
   if (outcome.Caught) {
     if (languageException && CaughtExceptionsReported()) {
-      KeepRaiseStack(engine, *block, object, address);
+      KeepRaiseStack(last, *block, object, address);
     }
     return;
   }
@@ -109,15 +114,15 @@ void OnRaise(TExceptionLogEngine& engine, const void* object, TAddress address,
   request.Address = address;
   request.LanguageException = languageException;
   request.RaiseKind = outcome.RaiseKind;
-  request.Module = engine.Module;
+  request.Module = session.Module;
   request.HandlerKind = hkPlain;
-  ProcessException(engine, request);
+  ProcessException(session, exception, last, request);
 }
 
 extern "C" void vipc_record_language_raise(TRaiseFrame* frame) {
   if (TExceptionLogEngine* engine = InterceptionEngine()) {
     try {
-      RecordLanguageRaise(*engine, *frame, true);
+      RecordLanguageRaise(engine->Session, engine->Exception, engine->Last, *frame, true);
     } catch (...) {
       // The raise goes on whatever the engine met.
     }
@@ -136,7 +141,8 @@ extern "C" void vipc_record_language_rethrow(TRaiseFrame* frame) {
     rethrow.Thrown = object;
     rethrow.Type = abi::__cxa_current_exception_type();
     // An exception handled at its raise and thrown on is not handled again.
-    RecordLanguageRaise(*engine, rethrow, object != engine->LastHandledObject);
+    RecordLanguageRaise(engine->Session, engine->Exception, engine->Last, rethrow,
+                        object != engine->Last.LastHandledObject);
   } catch (...) {
   }
 }

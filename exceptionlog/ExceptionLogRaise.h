@@ -8,7 +8,9 @@
 
 #include "exceptionlog/ExceptionLogTypes.h"
 
-struct TExceptionLogEngine;
+struct TEngineSession;
+struct THandledException;
+struct TLastException;
 
 // The registers the raise stubs save at a C++ raise, in the stubs' order.
 struct TRaiseFrame {
@@ -24,11 +26,13 @@ static_assert(sizeof(TRaiseFrame) == 44);
 // Records a language raise into the calling thread's ThreadBlock (its
 // context, its record with code 0x0EEDFADE and seven parameters, the saved
 // stack pointer) and, with `handleNow`, runs OnRaise.
-void RecordLanguageRaise(TExceptionLogEngine& engine, const TRaiseFrame& frame, bool handleNow);
+void RecordLanguageRaise(TEngineSession& session, THandledException& exception,
+                         TLastException& last, const TRaiseFrame& frame, bool handleNow);
 
-// After a raise: the last exception seen; where handling is allowed and the
+// After a raise: the last exception seen (in `last`); where handling is allowed and the
 // object is a valid, non-abort object, the decision whether the program
 // catches it, and the handling of one it does not. Guarded per thread (a
 // nested raise returns at once); keeps the thread's last error code.
-void OnRaise(TExceptionLogEngine& engine, const void* object, TAddress address,
-             bool languageException, const std::type_info* thrownType, TAddress raiseReturn);
+void OnRaise(TEngineSession& session, THandledException& exception, TLastException& last,
+             const void* object, TAddress address, bool languageException,
+             const std::type_info* thrownType, TAddress raiseReturn);

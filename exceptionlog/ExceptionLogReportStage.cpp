@@ -2,8 +2,8 @@
 
 #include "core/ECoreSystemServices.h"
 #include "exceptionlog/ExceptionLogClasses.h"
-#include "exceptionlog/ExceptionLogEngine.h"
-#include "exceptionlog/ExceptionLogStages.h"
+#include "exceptionlog/EngineSession.h"
+#include "exceptionlog/HandledException.h"
 #include "platform/memory/LiveMemory.h"
 #include "report/EReportLive.h"
 #include "report/EReportValues.h"
@@ -12,7 +12,9 @@ namespace {
 
 // The facts of the exception as the report reads them, from the record and
 // the parameters the sequence filled in.
-TReportException ReportExceptionOf(const TExceptionLogEngine& engine, const THandlingFacts& facts) {
+TReportException ReportExceptionOf(const TEngineSession& session,
+                                   const THandledException& exception) {
+  const THandlingFacts& facts = exception.Facts;
   TReportException e;
   const TDovaroExceptionRecord& record = *facts.Record;
   const std::vector<std::string> ancestry = ClassAncestry(record.RaisedObject);
@@ -38,8 +40,8 @@ TReportException ReportExceptionOf(const TExceptionLogEngine& engine, const THan
   e.UtcOffsetHours = UtcOffsetHours();
   e.ConsoleProgram = facts.ConsoleProgram;
   e.WebProgram = facts.HandlerKind == hkWeb;
-  e.UserEmail = engine.UserEmail;
-  if (!engine.ExceptionId.empty()) e.ExceptionId = engine.ExceptionId;
+  e.UserEmail = session.UserEmail;
+  if (!exception.ExceptionId.empty()) e.ExceptionId = exception.ExceptionId;
   return e;
 }
 
@@ -50,27 +52,27 @@ const TDovaroStackList& StackOf(const THandlingFacts& facts) {
 
 }  // namespace
 
-std::string TReportStage::BugIdentifier(TExceptionLogEngine& engine, const THandlingFacts& facts) {
-  TReportException exception = ReportExceptionOf(engine, facts);
+std::string TReportStage::BugIdentifier(const TEngineSession& session,
+                                        const THandledException& exception) {
+  TReportException e = ReportExceptionOf(session, exception);
   TLiveReportSources live;
-  return BugIdentifierOf(exception, StackOf(facts), live.AddressModules(), live.System());
+  return BugIdentifierOf(e, StackOf(exception.Facts), live.AddressModules(), live.System());
 }
 
-std::string TReportStage::Build(TExceptionLogEngine& engine, const THandlingFacts& facts) {
-  const TReportException exception = ReportExceptionOf(engine, facts);
+std::string TReportStage::Build(const TEngineSession& session, const THandledException& exception) {
+  const TReportException e = ReportExceptionOf(session, exception);
   TLiveReportSources live;
-  report_ = BuildBugReport(exception, live.Sources(engine.EffectiveOptions, StackOf(facts)));
+  report_ = BuildBugReport(e, live.Sources(exception.EffectiveOptions, StackOf(exception.Facts)));
   return report_.Text;
 }
 
-void TReportStage::AddCustomInformation(TExceptionLogEngine& engine, const THandlingFacts& facts,
+void TReportStage::AddCustomInformation(const THandledException& exception,
                                         const std::vector<std::string>& lines) {
-  if (::AddCustomInformation(report_, engine.EffectiveOptions, lines)) Publish(facts);
+  if (::AddCustomInformation(report_, exception.EffectiveOptions, lines)) Publish(exception.Facts);
 }
 
-void TReportStage::AddReproduceRequest(TExceptionLogEngine& engine, const THandlingFacts& facts,
-                                       std::string_view note) {
-  if (::AddReproduceRequest(report_, engine.EffectiveOptions, note)) Publish(facts);
+void TReportStage::AddReproduceRequest(const THandledException& exception, std::string_view note) {
+  if (::AddReproduceRequest(report_, exception.EffectiveOptions, note)) Publish(exception.Facts);
 }
 
 void TReportStage::SetUserEmail(const THandlingFacts& facts, std::string_view email) {

@@ -10,21 +10,21 @@
 
 #include "report/EReportText.h"
 
-struct TExceptionLogEngine;
+struct TEngineSession;
+struct THandledException;
 struct THandlingFacts;
 
 class TReportStage {
  public:
   // The identifier the sequence keeps as ExceptionId: the report's 2.7.
-  std::string BugIdentifier(TExceptionLogEngine& engine, const THandlingFacts& facts);
+  std::string BugIdentifier(const TEngineSession& session, const THandledException& exception);
   // Builds the report; its full text is the record's ReportText.
-  std::string Build(TExceptionLogEngine& engine, const THandlingFacts& facts);
+  std::string Build(const TEngineSession& session, const THandledException& exception);
   // The custom data lines ("name=value") as their section; the record's
   // ReportText follows.
-  void AddCustomInformation(TExceptionLogEngine& engine, const THandlingFacts& facts,
+  void AddCustomInformation(const THandledException& exception,
                             const std::vector<std::string>& lines);
-  void AddReproduceRequest(TExceptionLogEngine& engine, const THandlingFacts& facts,
-                           std::string_view note);
+  void AddReproduceRequest(const THandledException& exception, std::string_view note);
   // The address the user typed in a dialog as item 3.3 of the three texts.
   void SetUserEmail(const THandlingFacts& facts, std::string_view email);
   const TBugReport& Current() const { return report_; }

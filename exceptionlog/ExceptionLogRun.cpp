@@ -18,7 +18,7 @@
 #include "core/ECoreModules.h"
 #include "core/ECoreSystemServices.h"
 #include "exceptionlog/ExceptionLogClasses.h"
-#include "exceptionlog/ExceptionLogEngine.h"
+#include "exceptionlog/EngineSession.h"
 #include "exceptionlog/ExceptionLogEvents.h"
 #include "exceptionlog/ExceptionLogFilters.h"
 #include "exceptionlog/ExceptionLogInternalError.h"
@@ -26,6 +26,9 @@
 #include "exceptionlog/ExceptionLogStages.h"
 #include "exceptionlog/ExceptionLogTerminate.h"
 #include "exceptionlog/ExceptionLogThreadBlock.h"
+#include "exceptionlog/ExceptionLogWarnings.h"
+#include "exceptionlog/HandledException.h"
+#include "exceptionlog/LastException.h"
 #include "platform/memory/ImageReader.h"
 #include "platform/memory/LiveMemory.h"
 #include "platform/runtime/PathText.h"
@@ -59,40 +62,46 @@ bool IsConsoleProgram() {
 // The events around the log's save, as the log stage calls them.
 class TLogEvents final : public ILogStageEvents {
  public:
-  TLogEvents(TExceptionLogEngine& engine, TDovaroExceptionRecord& record, TAddress address)
-      : engine_(engine), record_(record), address_(address) {}
+  TLogEvents(TEngineSession& session, THandledException& exception, TAddress address)
+      : session_(session), exception_(exception), address_(address) {}
   void BeforeLog(bool& execute) override {
-    FireActionNotify(engine_, record_, ActBeforeLog, execute);
+    FireActionNotify(session_, exception_, exception_.Record, ActBeforeLog, execute);
   }
   void LogFailed(const TLogFailure& failure, bool& retry) override {
-    Warn(engine_, eeLogError, "Log", failure.Message, address_);
-    FireErrorNotify(engine_, record_, ActAfterLog, retry);
+    Warn(eeLogError, "Log", failure.Message, address_);
+    FireErrorNotify(session_, exception_, exception_.Record, ActAfterLog, retry);
   }
   void AfterLog(bool& execute) override {
-    FireActionNotify(engine_, record_, ActAfterLog, execute);
+    FireActionNotify(session_, exception_, exception_.Record, ActAfterLog, execute);
   }
 
  private:
-  TExceptionLogEngine& engine_;
-  TDovaroExceptionRecord& record_;
+  TEngineSession& session_;
+  THandledException& exception_;
   TAddress address_;
 };
 
 class TSequence {
  public:
-  TSequence(TExceptionLogEngine& engine, const TProcessRequest& request,
-            TExceptNotifyParams& params)
-      : engine_(engine), request_(request), params_(params), stages_(*engine.Stages) {}
+  TSequence(TEngineSession& session, THandledException& exception, TLastException& last,
+            const TProcessRequest& request, TExceptNotifyParams& params)
+      : session_(session),
+        exception_(exception),
+        last_(last),
+        request_(request),
+        params_(params),
+        stages_(*session.Stages),
+        facts_(exception.Facts) {}
 
   bool Run() {
     try {
       RunSteps();
     } catch (const std::exception& failure) {
       Resume();
-      ReportInternalError(engine_, section_, &failure, failure.what());
+      ReportInternalError(last_, section_, &failure, failure.what());
     } catch (...) {
       Resume();
-      ReportInternalError(engine_, section_, nullptr, "General internal error.");
+      ReportInternalError(last_, section_, nullptr, "General internal error.");
     }
     return result_;
   }
@@ -110,19 +119,21 @@ class TSequence {
   void BurstCheck();
   void Finish(bool reported = false);
   bool SendWanted() const {
-    const TDovaroModuleOptions& o = engine_.EffectiveOptions;
+    const TDovaroModuleOptions& o = exception_.EffectiveOptions;
     return (o.MailDelivery() != 0 || o.WebDelivery() != 0) && !facts_.Duplicate &&
            (userAgreed_ || o.DialogKind() == 0);
   }
   bool Background() const {
-    return SendWanted() && (engine_.EffectiveOptions.SendFlags() & SendInBackground);
+    return SendWanted() && (exception_.EffectiveOptions.SendFlags() & SendInBackground);
   }
 
-  TExceptionLogEngine& engine_;
+  TEngineSession& session_;
+  THandledException& exception_;
+  TLastException& last_;
   const TProcessRequest& request_;
   TExceptNotifyParams& params_;
   IHandlingStages& stages_;
-  THandlingFacts facts_;
+  THandlingFacts& facts_;  // the exception's
   int section_ = 0;
   bool result_ = false;
   TAddress address_ = 0;
@@ -138,15 +149,15 @@ class TSequence {
 void TSequence::ChooseOptions() {
   section_ = 101;
   TDovaroModuleInfo* atAddress = EntryOf(ModuleOfAddress(address_));
-  TDovaroModuleInfo* given = EntryOf(request_.Module ? request_.Module : engine_.Module);
+  TDovaroModuleInfo* given = EntryOf(request_.Module ? request_.Module : session_.Module);
   const TModuleHandle otherHandle =
-      given && given->Handle == engine_.Module ? engine_.MainModule : engine_.Module;
+      given && given->Handle == session_.Module ? session_.MainModule : session_.Module;
   TDovaroModuleInfo* other = EntryOf(otherHandle);
   TDovaroModuleInfo* chosen = HasDebugInformation(atAddress) ? atAddress : given;
   section_ = 102;
   if (!HasDebugInformation(chosen) && HasDebugInformation(other)) chosen = other;
-  if (!chosen || !chosen->Options) chosen = EntryOf(engine_.Module);
-  TDovaroModuleOptionsEx& effective = engine_.EffectiveOptions;
+  if (!chosen || !chosen->Options) chosen = EntryOf(session_.Module);
+  TDovaroModuleOptionsEx& effective = exception_.EffectiveOptions;
   effective.Assign(chosen->Options.get());
   effective.SetEnabled(chosen->Options->Enabled());
   if ((effective.BehaviourFlags() & UseMainModuleOptions) && other && other->Options &&
@@ -171,22 +182,22 @@ void TSequence::SetVariables() {
   set("_ExceptModuleDesc", at ? at->Description : std::string());
   set("_ExceptModuleVer", at ? at->Version : std::string());
   set("_ExceptMsg", facts_.Message);
-  set("_BugReport", engine_.LastReportText);
+  set("_BugReport", last_.LastReportText);
   set("_LineBreak", "\r\n");
 }
 
 void TSequence::ApplyFilter() {
   section_ = 201;
-  dialog_ = engine_.EffectiveOptions.DialogKind();
-  if (request_.RaiseKind == rkThreadWrapper || !engine_.EffectiveOptions.ApplyFilters()) return;
-  const auto index = FindFilter(engine_.EffectiveOptions, ancestry_, request_.CaughtByProgram);
+  dialog_ = exception_.EffectiveOptions.DialogKind();
+  if (request_.RaiseKind == rkThreadWrapper || !exception_.EffectiveOptions.ApplyFilters()) return;
+  const auto index = FindFilter(exception_.EffectiveOptions, ancestry_, request_.CaughtByProgram);
   if (!index) return;
-  const TDovaroExceptionFilter& filter = engine_.EffectiveOptions.Filters().Item(*index);
+  const TDovaroExceptionFilter& filter = exception_.EffectiveOptions.Filters().Item(*index);
   afterAction_ = filter.FilterAfterAction;
   handler_ = filter.FilterHandler;
   static constexpr int kKinds[] = {0, -1, 1, 2, 3};  // none, DialogKind, box, classic, detailed
   dialog_ = filter.FilterDialog < 5 ? kKinds[filter.FilterDialog] : 0;
-  if (dialog_ < 0) dialog_ = engine_.EffectiveOptions.DialogKind();
+  if (dialog_ < 0) dialog_ = exception_.EffectiveOptions.DialogKind();
   dialogByFilter_ = true;
   if (!filter.FilterMessage.empty()) {
     facts_.CustomMessage = ExpandVariables(filter.FilterMessage);
@@ -198,7 +209,7 @@ void TSequence::BuildStacks() {
   section_ = 4;
   TLiveStackLocator locator;
   if (params_.GivenStack) {
-    engine_.KeptStack.reset();  // the caller's list stays the caller's
+    exception_.KeptStack.reset();  // the caller's list stays the caller's
   } else {
     TStackScanRequest scan;
     scan.FirstAddress = address_;
@@ -206,11 +217,11 @@ void TSequence::BuildStacks() {
     scan.StackHigh = params_.StackBase > 4 ? params_.StackBase - 4 : 0;
     scan.AddCallees = true;
     scan.ThreadId = params_.SourceThread;
-    engine_.KeptStack = BuildCallStack(scan, LiveMemory(), locator);
+    exception_.KeptStack = BuildCallStack(scan, LiveMemory(), locator);
   }
-  TDovaroStackList* stack = params_.GivenStack ? params_.GivenStack : engine_.KeptStack.get();
+  TDovaroStackList* stack = params_.GivenStack ? params_.GivenStack : exception_.KeptStack.get();
   facts_.Record->StackList = stack;
-  engine_.ExceptionId = stages_.BugIdentifier(engine_, facts_);
+  exception_.ExceptionId = stages_.BugIdentifier(session_, exception_);
   if (!stack) return;
   TStackScanRequest more;
   more.AddCallees = true;
@@ -218,7 +229,7 @@ void TSequence::BuildStacks() {
     ScanCreatorStack(*stack, *entry, more, locator);
   }
   if (request_.LeakReport) return;
-  const std::uint8_t flags = engine_.EffectiveOptions.StackFlags();
+  const std::uint8_t flags = exception_.EffectiveOptions.StackFlags();
   for (const TDovaroThreadEntry& entry : ThreadsList().Entries()) {
     if (entry.ThreadId == GetCurrentThreadId() || entry.ThreadId == params_.SourceThread) continue;
     if (!(flags & StackOwnThreads)) continue;
@@ -239,7 +250,7 @@ void TSequence::BuildStacks() {
         ThreadsList().FindByThreadId(id)) {
       continue;
     }
-    if (engine_.IsExcludedThread(id)) continue;
+    if (session_.IsExcludedThread(id)) continue;
     ScanOtherThread(*stack, id, 0, more, locator);
   }
   CloseHandle(snapshot);
@@ -247,14 +258,14 @@ void TSequence::BuildStacks() {
 
 void TSequence::PauseThreads() {
   section_ = 6;
-  const std::uint16_t behaviour = engine_.EffectiveOptions.BehaviourFlags();
+  const std::uint16_t behaviour = exception_.EffectiveOptions.BehaviourFlags();
   const TEngineContext* context = EngineContext();
   for (const TDovaroThreadEntry& entry : ThreadsList().Entries()) {
     const std::uint32_t id = entry.ThreadId;
     if (id == GetCurrentThreadId() || id == params_.SourceThread) continue;
     if (context && context->IsEngineThread && context->IsEngineThread(id)) continue;
-    if (engine_.IsExcludedThread(id)) continue;
-    const bool main = id == engine_.MainThreadId;
+    if (session_.IsExcludedThread(id)) continue;
+    const bool main = id == session_.MainThreadId;
     const bool wanted = main ? !(behaviour & KeepMainThreadRunning) : (behaviour & PauseOwnThreads);
     if (!wanted) continue;
     if (HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, id)) {
@@ -276,27 +287,27 @@ void TSequence::Resume() {
 }
 
 void TSequence::Dialogs() {
-  TDovaroModuleOptions& o = engine_.EffectiveOptions;
+  TDovaroModuleOptions& o = exception_.EffectiveOptions;
   userAgreed_ = o.MailDelivery() != 0 || o.WebDelivery() != 0;
   if (dialog_ == 0) {
-    if (request_.HandlerKind == hkWeb) stages_.AnswerWeb(engine_, facts_);
+    if (request_.HandlerKind == hkWeb) stages_.AnswerWeb(exception_);
     return;
   }
   section_ = 12;
   bool goOn = true;
-  FireActionNotify(engine_, *facts_.Record, ActBeforeDialog, goOn);
+  FireActionNotify(session_, exception_, *facts_.Record, ActBeforeDialog, goOn);
   if (!goOn) return;
   section_ = 13;
   bool detailedShown = false;
   bool dialogFailed = false;
   if (request_.HandlerKind == hkWeb) {
-    if (!stages_.AnswerWeb(engine_, facts_)) result_ = true;
+    if (!stages_.AnswerWeb(exception_)) result_ = true;
   } else if (facts_.ConsoleProgram) {
     const std::string text = o.Text(TTextId::ErrorIntro) + "\r\n\r\n" + facts_.Record->ReportText;
     DWORD written = 0;
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     if (!WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
-      Warn(engine_, eeShowError, "Console", std::string(), address_);
+      Warn(eeShowError, "Console", std::string(), address_);
     }
   } else {
     // The dialog may switch to another kind, shown in turn (without the beep).
@@ -306,9 +317,9 @@ void TSequence::Dialogs() {
       outcome.SendChosen = userAgreed_;
       outcome.ScreenshotChosen = o.SendFlags() & SendScreenshotImage;
       if (kind == 3) detailedShown = true;
-      engine_.EngineWindowUp = true;
-      const bool shown = stages_.ShowDialog(engine_, facts_, kind, beep, outcome);
-      engine_.EngineWindowUp = false;
+      session_.EngineWindowUp = true;
+      const bool shown = stages_.ShowDialog(session_, exception_, kind, beep, outcome);
+      session_.EngineWindowUp = false;
       if (!shown) {  // the stage wrote the "GUI" warning
         dialogFailed = true;
         break;
@@ -319,48 +330,44 @@ void TSequence::Dialogs() {
   }
   section_ = 14;
   bool after = true;
-  FireActionNotify(engine_, *facts_.Record, ActAfterDialog, after);
+  FireActionNotify(session_, exception_, *facts_.Record, ActAfterDialog, after);
   const bool gui = request_.HandlerKind != hkWeb && !facts_.ConsoleProgram;
   if (detailedShown && !dialogFailed && gui && (o.LogFlags() & LogAddReproduceText) &&
       !facts_.Duplicate && (userAgreed_ || o.WriteLogFile())) {
-    stages_.AskReproduceSteps(engine_, facts_);
+    stages_.AskReproduceSteps(session_, exception_);
   }
   if ((o.LogFlags() & LogAddReproduceText) && !o.ReproduceNote.empty()) {
-    stages_.AddReproduceRequest(engine_, facts_, o.ReproduceNote);
+    stages_.AddReproduceRequest(exception_, o.ReproduceNote);
   }
 }
 
 void TSequence::LogAndSend() {
   section_ = 15;
-  TDovaroModuleOptions& o = engine_.EffectiveOptions;
-  if (o.LogFlags() & LogVersionCheck) stages_.CheckLogVersion(engine_, facts_);
+  TDovaroModuleOptions& o = exception_.EffectiveOptions;
+  if (o.LogFlags() & LogVersionCheck) stages_.CheckLogVersion(exception_);
   if (o.WriteLogFile()) {
-    TLogEvents events(engine_, *facts_.Record, address_);
-    stages_.SaveReportToLog(engine_, facts_, events);
+    TLogEvents events(session_, exception_, address_);
+    stages_.SaveReportToLog(exception_, events);
   }
   section_ = 16;
-  if (SendWanted()) stages_.Deliver(engine_, facts_);
+  if (SendWanted()) stages_.Deliver(session_, exception_);
   if (!Background()) BurstCheck();
 }
 
 void TSequence::BurstCheck() {
-  const TDovaroModuleOptions& o = engine_.EffectiveOptions;
-  const auto& times = engine_.CrashTimes;
-  if (o.CrashBurstAction() != 0 && o.CrashBurstCount() > 0 && times.size() == o.CrashBurstCount() &&
-      times.back() - times.front() <= o.CrashBurstMinutes() / 1440.0) {
-    RequestTermination(engine_, o.CrashBurstAction());
-  }
-  stages_.DeleteTemporaryFiles(engine_);
+  CheckCrashBurst(session_, exception_);
+  stages_.DeleteTemporaryFiles();
 }
 
 void TSequence::RunSteps() {
   // 1-3
+  facts_ = THandlingFacts();
   address_ =
       request_.LanguageException ? request_.Address - kLanguageRaiseCallLength : request_.Address;
-  engine_.LastHandledAddress = address_;
-  engine_.LastHandledObject = request_.Object;
+  last_.LastHandledAddress = address_;
+  last_.LastHandledObject = request_.Object;
   ancestry_ = ClassAncestry(request_.Object);
-  facts_.Record = &engine_.Record;
+  facts_.Record = &exception_.Record;
   facts_.Params = &params_;
   facts_.ClassName = ancestry_.empty() ? std::string() : ancestry_.front();
   facts_.Message = ExceptionMessage(request_.Object).value_or("Unknown error message.");
@@ -368,14 +375,14 @@ void TSequence::RunSteps() {
   facts_.HandlerKind = request_.HandlerKind;
   facts_.Time = LocalDateTimeNow();
   facts_.ConsoleProgram = IsConsoleProgram();
-  engine_.Record = TDovaroExceptionRecord();
-  engine_.Record.RaisedObject = request_.Object;
-  engine_.Record.RaiseAddress = address_;
-  engine_.Record.RaiseThread = params_.SourceThread;
+  exception_.Record = TDovaroExceptionRecord();
+  exception_.Record.RaisedObject = request_.Object;
+  exception_.Record.RaiseAddress = address_;
+  exception_.Record.RaiseThread = params_.SourceThread;
   // 4-7
   ChooseOptions();
   section_ = 104;
-  engine_.EffectiveOptions.ReproduceNote.clear();
+  exception_.EffectiveOptions.ReproduceNote.clear();
   section_ = 2;
   SetVariables();
   // 8-10
@@ -392,58 +399,58 @@ void TSequence::RunSteps() {
   if (request_.RaiseKind == rkThreadWrapper) return Finish();
   // 17-18
   PauseThreads();
-  if (engine_.EffectiveOptions.LogFlags() & LogModulesAndProcesses) {
+  if (exception_.EffectiveOptions.LogFlags() & LogModulesAndProcesses) {
     section_ = 7;
     RefreshModules();
     RefreshProcesses();
   }
   section_ = 702;
-  TDovaroExceptionRecord& record = engine_.Record;
+  TDovaroExceptionRecord& record = exception_.Record;
   record.OsRecord = params_.OsRecordPtr;
   record.RegisterContext = params_.ContextPtr;
-  record.EffectiveOptions = &engine_.EffectiveOptions;
-  record.ReportText = stages_.ReportText(engine_, facts_);
+  record.EffectiveOptions = &exception_.EffectiveOptions;
+  record.ReportText = stages_.ReportText(session_, exception_);
   section_ = 703;
   record.ModuleList = &ModulesList();
-  engine_.Current = &engine_.Record;
+  exception_.Current = &exception_.Record;
   section_ = 705;
   facts_.Duplicate = stages_.CheckDuplicate(
-      engine_, facts_, engine_.EffectiveOptions.LogFlags() & LogSkipDuplicates);
+      exception_, exception_.EffectiveOptions.LogFlags() & LogSkipDuplicates);
   section_ = 706;
-  engine_.LastReportText = record.ReportText;
+  last_.LastReportText = record.ReportText;
   SetVariables();
   // 19-20
   section_ = 8;
   bool goOn = true;
-  FireExceptionNotify(engine_, request_.CaughtByProgram, record, goOn);
+  FireExceptionNotify(session_, exception_, request_.CaughtByProgram, record, goOn);
   if (!goOn) {
     result_ = true;
     return Finish(true);
   }
   // 21
   section_ = 9;
-  TDovaroModuleOptions& o = engine_.EffectiveOptions;
-  stages_.TakeScreenshot(engine_, facts_);
+  TDovaroModuleOptions& o = exception_.EffectiveOptions;
+  stages_.TakeScreenshot(exception_);
   if (o.CrashBurstAction() != 0) {
-    engine_.CrashTimes.push_back(LocalDateTimeNow());
-    while (engine_.CrashTimes.size() > o.CrashBurstCount())
-      engine_.CrashTimes.erase(engine_.CrashTimes.begin());
+    session_.CrashTimes.push_back(LocalDateTimeNow());
+    while (session_.CrashTimes.size() > o.CrashBurstCount())
+      session_.CrashTimes.erase(session_.CrashTimes.begin());
   }
   std::vector<std::string> customData;
-  FireListEvent(engine_, TListEvent::kCustomData, record, customData);
+  FireListEvent(session_, exception_, TListEvent::kCustomData, record, customData);
   if (!customData.empty() && GeneralFieldShown(o.GeneralFieldsShown(), FieldCustomData)) {
-    stages_.AddCustomInformation(engine_, facts_, customData);
+    stages_.AddCustomInformation(exception_, customData);
   }
   section_ = 10;
-  ++engine_.HandledCount;
+  ++session_.HandledCount;
   section_ = 11;
-  engine_.LastExceptionMessage = facts_.Message;
+  last_.LastExceptionMessage = facts_.Message;
   if (!dialogByFilter_) dialog_ = o.DialogKind();
-  stages_.CaptureWorkArea(engine_);
+  stages_.CaptureWorkArea();
   // 22-23
   Dialogs();
-  if (SendWanted()) stages_.SaveScreenshot(engine_, facts_);
-  stages_.ReleaseScreenshot(engine_);
+  if (SendWanted()) stages_.SaveScreenshot(session_, exception_);
+  stages_.ReleaseScreenshot();
   // 24-25
   LogAndSend();
   Finish(true);
@@ -453,19 +460,20 @@ void TSequence::RunSteps() {
 void TSequence::Finish(bool reported) {
   section_ = 17;
   Resume();
-  if (reported && !Background()) engine_.KeptStack.reset();
-  if (!engine_.TerminateRequest.load() && handler_ == 2 &&
+  if (reported && !Background()) exception_.KeptStack.reset();
+  if (!session_.TerminateRequest.load() && handler_ == 2 &&
       (afterAction_ == 1 || afterAction_ == 2)) {
-    RequestTermination(engine_, static_cast<std::uint8_t>(afterAction_));
+    RequestTermination(session_, exception_, static_cast<std::uint8_t>(afterAction_));
   }
-  if (engine_.EffectiveOptions.BehaviourFlags() & ChainToDefaultHandler) result_ = true;
+  if (exception_.EffectiveOptions.BehaviourFlags() & ChainToDefaultHandler) result_ = true;
   section_ = 18;
-  if (request_.RaiseKind != rkThreadWrapper && !Background()) ApplyTerminateRequest(engine_);
+  if (request_.RaiseKind != rkThreadWrapper && !Background())
+    ApplyTerminateRequest(session_, exception_);
 }
 
 }  // namespace
 
-bool RunHandling(TExceptionLogEngine& engine, const TProcessRequest& request,
-                 TExceptNotifyParams& params) {
-  return TSequence(engine, request, params).Run();
+bool RunHandling(TEngineSession& session, THandledException& exception, TLastException& last,
+                 const TProcessRequest& request, TExceptNotifyParams& params) {
+  return TSequence(session, exception, last, request, params).Run();
 }

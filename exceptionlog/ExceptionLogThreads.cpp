@@ -98,7 +98,7 @@ HANDLE WINAPI HookedCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
                                  LPTHREAD_START_ROUTINE routine, LPVOID parameter, DWORD flags,
                                  LPDWORD threadId) {
   TExceptionLogEngine* engine = InterceptionEngine();
-  if (!engine || !engine->EngineActive) {
+  if (!engine || !engine->Session.EngineActive) {
     return realCreateThread(security, stack, routine, parameter, flags, threadId);
   }
   TDovaroThreadEntry entry;
@@ -136,8 +136,8 @@ HANDLE WINAPI HookedCreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack,
 DWORD WINAPI HookedResumeThread(HANDLE thread) {
   TExceptionLogEngine* engine = InterceptionEngine();
   const TThreadBlock* block = ExistingThreadBlock();
-  if (engine && engine->EngineActive && !(block && block->EngineThread) &&
-      !engine->IsExcludedThread(GetCurrentThreadId())) {
+  if (engine && engine->Session.EngineActive && !(block && block->EngineThread) &&
+      !engine->Session.IsExcludedThread(GetCurrentThreadId())) {
     if (auto copy = CopyCallingThreadStack()) {
       ThreadsList().UpdateCreatorStack(thread, GetCurrentThreadId(), std::move(copy));
     }
@@ -181,9 +181,9 @@ bool IsEngineThreadClass(const void* threadObject) {
          name.ends_with("::TSendDialogThread");
 }
 
-void InstallThreadHooks(TExceptionLogEngine& engine) {
+void InstallThreadHooks(TEngineSession& session) {
   const std::string module = CurrentModuleFileName();
-  (void)engine;
+  (void)session;
   HookKernelImport(module, "CreateThread", &HookedCreateThread, realCreateThread);
   HookKernelImport(module, "ResumeThread", &HookedResumeThread, realResumeThread);
   HookKernelImport(module, "ExitThread", &HookedExitThread, realExitThread);

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 
-struct TExceptionLogEngine;
+struct TEngineSession;
 
 // Installs the CreateThread, ResumeThread and ExitThread import hooks of
 // this module. Failures leave the point absent.
-void InstallThreadHooks(TExceptionLogEngine& engine);
+void InstallThreadHooks(TEngineSession& session);
 
 // Whether the routine at `function` is the engine's replacement of Execute
 // (its catch is the engine's, not the program's).

@@ -59,8 +59,7 @@ unsigned char __stdcall SetBDEConfig(void* /*reserved*/, const char* aliasName,
 // has nothing to set up or tear down.
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
-    engine.DeliverReport = StartDelivery;  // the engine's delivery stage
-    StartEngineUnits(engine);
+    StartEngineUnits(engine, StartDelivery);
   }
   if (reason == DLL_THREAD_DETACH) EngineThreadEnds();
   if (reason == DLL_PROCESS_DETACH) EndEngineUnits();

@@ -40,32 +40,29 @@ long long Ticks() {
 // report stage begin.
 class TTimedStages final : public IHandlingStages {
  public:
-  std::string BugIdentifier(TExceptionLogEngine&, const THandlingFacts&) override {
+  std::string BugIdentifier(const TEngineSession&, const THandledException&) override {
     firstStageAt = Ticks();
     return {};
   }
-  std::string ReportText(TExceptionLogEngine&, const THandlingFacts&) override {
+  std::string ReportText(const TEngineSession&, const THandledException&) override {
     reportStageAt = Ticks();
     return {};
   }
-  bool CheckDuplicate(TExceptionLogEngine&, const THandlingFacts&, bool) override { return false; }
-  void TakeScreenshot(TExceptionLogEngine&, const THandlingFacts&) override {}
-  void SaveScreenshot(TExceptionLogEngine&, const THandlingFacts&) override {}
-  void ReleaseScreenshot(TExceptionLogEngine&) override {}
-  bool ShowDialog(TExceptionLogEngine&, const THandlingFacts&, int, bool,
-                  TDialogOutcome&) override {
+  bool CheckDuplicate(const THandledException&, bool) override { return false; }
+  void TakeScreenshot(const THandledException&) override {}
+  void SaveScreenshot(const TEngineSession&, const THandledException&) override {}
+  void ReleaseScreenshot() override {}
+  bool ShowDialog(TEngineSession&, THandledException&, int, bool, TDialogOutcome&) override {
     return true;
   }
-  void AskReproduceSteps(TExceptionLogEngine&, const THandlingFacts&) override {}
-  void AddCustomInformation(TExceptionLogEngine&, const THandlingFacts&,
-                            const std::vector<std::string>&) override {}
-  void AddReproduceRequest(TExceptionLogEngine&, const THandlingFacts&,
-                           const std::string&) override {}
-  bool AnswerWeb(TExceptionLogEngine&, const THandlingFacts&) override { return false; }
-  void CheckLogVersion(TExceptionLogEngine&, const THandlingFacts&) override {}
-  void SaveReportToLog(TExceptionLogEngine&, const THandlingFacts&, ILogStageEvents&) override {}
-  void Deliver(TExceptionLogEngine&, const THandlingFacts&) override {}
-  void DeleteTemporaryFiles(TExceptionLogEngine&) override {}
+  void AskReproduceSteps(TEngineSession&, THandledException&) override {}
+  void AddCustomInformation(const THandledException&, const std::vector<std::string>&) override {}
+  void AddReproduceRequest(const THandledException&, const std::string&) override {}
+  bool AnswerWeb(const THandledException&) override { return false; }
+  void CheckLogVersion(const THandledException&) override {}
+  void SaveReportToLog(const THandledException&, ILogStageEvents&) override {}
+  void Deliver(const TEngineSession&, const THandledException&) override {}
+  void DeleteTemporaryFiles() override {}
 };
 TTimedStages timedStages;
 
@@ -126,7 +123,7 @@ __declspec(dllexport) int BenchThrowAndCatch(int count) {
 __declspec(dllexport) int BenchEngineActive() {
 #ifdef VIPC_BENCH_WITH_ENGINE
   const TExceptionLogEngine* e = InterceptionEngine();
-  return e && e->EngineActive;
+  return e && e->Session.EngineActive;
 #else
   return 0;
 #endif
@@ -140,7 +137,7 @@ __declspec(dllexport) void BenchFaultToStage(int threads, double* toFirst, doubl
 #ifdef VIPC_BENCH_WITH_ENGINE
   TExceptionLogEngine* e = InterceptionEngine();
   if (!e) return;
-  e->Stages = &timedStages;
+  e->Session.Stages = &timedStages;
   HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   std::vector<std::unique_ptr<TWaitingThread>> waiting;
   for (int i = 1; i < threads; ++i) {
@@ -159,7 +156,7 @@ __declspec(dllexport) void BenchFaultToStage(int threads, double* toFirst, doubl
   const double perSecond = static_cast<double>(frequency.QuadPart);
   *toFirst = static_cast<double>(firstStageAt - raisedAt) / perSecond;
   *toReport = static_cast<double>(reportStageAt - raisedAt) / perSecond;
-  e->Stages = e->OwnStages.get();
+  e->Session.Stages = e->Session.OwnStages.get();
 #else
   (void)threads;
 #endif

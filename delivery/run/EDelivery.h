@@ -2,42 +2,24 @@
 // the web step, the outcome and what a failure leaves behind (the report on
 // the clipboard, the package kept beside the log), and the removal of the
 // delivery's files. The handling sequence reaches it through the deliverer
-// its module's entry lends the engine (TEngineContext::DeliverReport).
+// its module's entry lends the engine (TEngineContext::DeliverReport), with
+// the job it copied (exceptionlog/DeliveryJob.h) and what the delivery may
+// ask of the engine (exceptionlog/DeliveryHost.h).
 //
 // Runs on the handling thread, on the raising thread (a library handling
 // inside its initialisation), or on the background sender; never raises:
 // a failed step is a delivery warning and a false outcome.
 #pragma once
 
-#include <string>
-
-#include "core/EngineContext.h"
-#include "exceptionlog/ExceptionLogTypes.h"
-
-struct TExceptionLogEngine;
-struct THandlingFacts;
-
-// What one delivery works on, copied out of the handling sequence so that a
-// background sender still has it when the sequence has ended.
-struct TDeliveryJob {
-  TDovaroExceptionRecord Record;  // the copy every event gets
-  std::string ClassName;
-  std::string Message;
-  std::string BugId;
-  double Time = 0;               // the exception's local date-time (shown names' time stamp)
-  bool WindowsAllowed = false;   // the process may show windows
-  bool OnRaisingThread = false;  // handled in the thread that raised it
-  bool Background = false;       // sent by the background sender
-  TDeliveryPlace Place;
-};
+#include "exceptionlog/DeliveryHost.h"
+#include "exceptionlog/DeliveryJob.h"
 
 // StartDelivery, the deliverer lent to the engine: with SendInBackground,
 // when the exception is not handled in the thread that raised it, a
-// TSendThread sends (and runs the burst check, drops the kept call stack,
-// carries out a terminate request) once the handling has released
+// TSendThread sends (and has the engine run the burst check, drop the kept
+// call stack, carry out a terminate request) once the handling has released
 // HandlingLock; otherwise the report is delivered at once.
-void StartDelivery(TExceptionLogEngine& engine, const THandlingFacts& facts,
-                   const TDeliveryPlace& place);
+void StartDelivery(TDeliveryJob job, IDeliveryHost& host);
 
 // The delivery run on the calling thread.
-void DeliverReport(TExceptionLogEngine& engine, const TDeliveryJob& job);
+void DeliverReport(TDeliveryJob& job, IDeliveryHost& host);

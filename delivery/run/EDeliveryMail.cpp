@@ -10,7 +10,6 @@
 #include "options/ECoreOptionFlags.h"
 #include "core/ECoreOptionsEx.h"
 #include "core/ECoreSystemServices.h"
-#include "exceptionlog/ExceptionLogEngine.h"
 
 namespace {
 
@@ -56,7 +55,7 @@ TDeliveryOutcome SendByMailClient(TDeliveryRun& run) {
   mail.Files = run.DeliveryList;
   mail.ShowClientWindow = o.SendFlags() & SendShowProgress;
   mail.ParentWindow = nullptr;
-  if (GetCurrentThreadId() == run.Engine.MainThreadId) {
+  if (GetCurrentThreadId() == run.Job.MainThreadId) {
     mail.ParentWindow = GetActiveWindow();
   }
   switch (SendMailByMapi(mail, run.WarningSink(eeEmailMAPIError))) {

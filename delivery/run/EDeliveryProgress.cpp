@@ -9,7 +9,7 @@
 #include "delivery/run/EDeliveryWarnings.h"
 #include "dialogs/EDialogFrame.h"
 #include "options/ECoreOptions.h"
-#include "exceptionlog/ExceptionLogEngine.h"
+#include "exceptionlog/DeliveryHost.h"
 #include "exceptionlog/ExceptionLogThreadBlock.h"
 #include "platform/runtime/Thread.h"
 
@@ -48,15 +48,15 @@ struct TSendProgressWindow::TState {
 // The window's modal loop, on a thread of its own.
 class TSendDialogThread final : public TThread {
  public:
-  explicit TSendDialogThread(TSendProgressWindow::TState& state) : state_(state) {}
+  TSendDialogThread(TSendProgressWindow::TState& state, IDeliveryHost& host)
+      : state_(state), host_(host) {}
 
  protected:
   void Execute() override {
     if (TThreadBlock* block = CurrentThreadBlock()) block->EngineThread = true;
-    TExceptionLogEngine* engine = InterceptionEngine();
-    if (engine) engine->ExcludeThread(GetCurrentThreadId(), true);
+    host_.ExcludeThread(GetCurrentThreadId(), true);
     RunWindow();
-    if (engine) engine->ExcludeThread(GetCurrentThreadId(), false);
+    host_.ExcludeThread(GetCurrentThreadId(), false);
   }
 
  private:
@@ -79,6 +79,7 @@ class TSendDialogThread final : public TThread {
   }
 
   TSendProgressWindow::TState& state_;
+  IDeliveryHost& host_;
 };
 
 void TSendProgressWindow::TState::Opened(HWND window) {
@@ -161,7 +162,8 @@ INT_PTR CALLBACK TSendProgressWindow::TState::Procedure(HWND window, UINT messag
   }
 }
 
-TSendProgressWindow::TSendProgressWindow(const TDovaroModuleOptions& options) : options_(options) {}
+TSendProgressWindow::TSendProgressWindow(const TDovaroModuleOptions& options, IDeliveryHost& host)
+    : options_(options), host_(host) {}
 
 TSendProgressWindow::~TSendProgressWindow() {
   Close();
@@ -182,7 +184,7 @@ void TSendProgressWindow::Show(const TProgressRequest& request) {
       return;
     }
   } else {
-    thread_ = std::make_unique<TSendDialogThread>(*state_);
+    thread_ = std::make_unique<TSendDialogThread>(*state_, host_);
     thread_->Priority = THREAD_PRIORITY_HIGHEST;
     if (!thread_->Start()) {
       thread_.reset();

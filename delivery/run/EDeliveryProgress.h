@@ -15,8 +15,9 @@
 #include <string>
 
 #include "delivery/common/ESendProgress.h"
-#include "core/EngineContext.h"
+#include "exceptionlog/DeliveryJob.h"
 
+class IDeliveryHost;
 class TDovaroModuleOptions;
 class TSendDialogThread;
 
@@ -29,7 +30,8 @@ struct TProgressRequest {
 
 class TSendProgressWindow final : public ISendProgress {
  public:
-  explicit TSendProgressWindow(const TDovaroModuleOptions& options);
+  // `host` makes the window's own thread one of the engine's threads.
+  TSendProgressWindow(const TDovaroModuleOptions& options, IDeliveryHost& host);
   ~TSendProgressWindow() override;
   TSendProgressWindow(const TSendProgressWindow&) = delete;
   TSendProgressWindow& operator=(const TSendProgressWindow&) = delete;
@@ -61,6 +63,7 @@ class TSendProgressWindow final : public ISendProgress {
   void Pump();
 
   const TDovaroModuleOptions& options_;
+  IDeliveryHost& host_;
   std::unique_ptr<TState> state_;
   std::unique_ptr<TSendDialogThread> thread_;
   int number_ = 0;

@@ -11,7 +11,6 @@
 #include "options/ECoreOptionFlags.h"
 #include "core/ECoreOptionsEx.h"
 #include "core/ECoreSystemServices.h"
-#include "exceptionlog/ExceptionLogEngine.h"
 #include "attachments/EAttachmentFiles.h"
 #include "attachments/EAttachmentList.h"
 #include "attachments/EAttachmentNames.h"
@@ -29,11 +28,8 @@ std::string LogFileNameOf(const TDovaroModuleOptions& options) {
 
 }  // namespace
 
-TDeliveryRun::TDeliveryRun(TExceptionLogEngine& engine, const TDeliveryJob& job)
-    : Engine(engine),
-      Job(job),
-      Options(engine.EffectiveOptions),
-      Progress(engine.EffectiveOptions) {
+TDeliveryRun::TDeliveryRun(TDeliveryJob& job, IDeliveryHost& host)
+    : Host(host), Job(job), Options(*job.Options), Progress(*job.Options, host) {
   // Without the exception's own folder the files go to the system's
   // temporary folder, never to the current folder (where the log may lie).
   const std::string folder = job.Place.Folder.empty() ? SystemTemporaryFolder() : job.Place.Folder;
@@ -46,18 +42,21 @@ TDeliveryRun::TDeliveryRun(TExceptionLogEngine& engine, const TDeliveryJob& job)
 }
 
 void TDeliveryRun::FireAction(int action, bool& flag) {
-  FireActionNotify(Engine, Job.Record, action, flag);
+  Host.FireAction(Job.Record, action, flag);
+  Options.Refresh();
 }
 
 bool TDeliveryRun::FireErrorRetry(int failedAction) {
   bool retry = false;
-  FireErrorNotify(Engine, Job.Record, failedAction, retry);
+  Host.FireError(Job.Record, failedAction, retry);
+  Options.Refresh();
   return retry;
 }
 
 void TDeliveryRun::FireList(TListEvent event, std::vector<std::string>& lines) {
   TDovaroExceptionRecord record = Job.Record;
-  FireListEvent(Engine, event, record, lines);
+  Host.FireList(event, record, lines);
+  Options.Refresh();
 }
 
 void TDeliveryRun::Warn(TZuderaDodErrorCode code, const std::string& text) {
@@ -100,8 +99,8 @@ void TDeliveryRun::PreparePackage(bool forMail) {
   DeliveryList.push_back({PackageFile, ShownDeliveryName(Options, PackageFile, Job.Time)});
 }
 
-void DeliverReport(TExceptionLogEngine& engine, const TDeliveryJob& job) {
-  TDeliveryRun run(engine, job);
+void DeliverReport(TDeliveryJob& job, IDeliveryHost& host) {
+  TDeliveryRun run(job, host);
   ClearDeliveryWarning();
   const std::string& report = job.Record.ReportText;
   // The report file holds the text to send: the whole log with SendWholeLog.

@@ -1,4 +1,4 @@
-// One delivery run's state, shared by its steps: the options in effect, the
+// One delivery run's state, shared by its steps: the job's options, the
 // delivery list and the web fields, the continue and retry flags, the
 // progress window, and the events fired with the job's record copy. The
 // mail step (EDeliveryMail.cpp) and the web step (EDeliveryWeb.cpp) work on
@@ -14,15 +14,13 @@
 #include "delivery/common/ESendProgress.h"
 #include "exceptionlog/ExceptionLogEvents.h"
 
-class TDovaroModuleOptionsEx;
-
 class TDeliveryRun {
  public:
-  TDeliveryRun(TExceptionLogEngine& engine, const TDeliveryJob& job);
+  TDeliveryRun(TDeliveryJob& job, IDeliveryHost& host);
 
-  TExceptionLogEngine& Engine;
+  IDeliveryHost& Host;
   const TDeliveryJob& Job;
-  TDovaroModuleOptionsEx& Options;
+  TDovaroModuleOptionsEx& Options;  // the job's
   std::vector<TDeliveryFile> DeliveryList;
   std::vector<std::string> WebFieldList;
   bool Continue = true;
@@ -36,7 +34,8 @@ class TDeliveryRun {
   std::string PackageFile;
 
   // The events, with the job's record copy; a subscriber runs in the raising
-  // thread while it waits, else in this one.
+  // thread while it waits, else in this one. Afterwards the options take up
+  // the changes subscribers published.
   void FireAction(int action, bool& flag);
   bool FireErrorRetry(int failedAction);
   void FireList(TListEvent event, std::vector<std::string>& lines);

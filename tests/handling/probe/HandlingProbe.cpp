@@ -71,7 +71,7 @@ std::string ShownMessage() {
 std::string OptionsInEffectModule() {
   const TExceptionLogEngine* e = InterceptionEngine();
   if (!e) return {};
-  const std::string& path = e->EffectiveOptions.ModulePath();
+  const std::string& path = e->Exception.EffectiveOptions.ModulePath();
   return path.substr(path.find_last_of("\\/") + 1);
 }
 
@@ -85,7 +85,9 @@ void Notify(const char* name, const TDovaroExceptionRecord& record, bool& goOn) 
   if (raiseInCallback) {
     raiseInCallback = false;
     EProbeError second("raised in a callback");
-    const bool result = ExceptionManager(*InterceptionEngine(), &second, 0, hkPlain, nullptr);
+    TExceptionLogEngine& e = *InterceptionEngine();
+    const bool result =
+        ExceptionManager(e.Session, e.Exception, e.Last, &second, 0, hkPlain, nullptr);
     JournalLine(std::string("second exception result=") + (result ? "true" : "false"));
     throw EProbeError("thrown out of a callback");
   }
@@ -130,9 +132,9 @@ void OnCustomData(const TDovaroExceptionRecord&, std::vector<std::string>& lines
 
 // The exception's own folder of attachments (the only one in the process's
 // folder while it is handled).
-std::string ExceptionFolderNow(const TExceptionLogEngine& e) {
+std::string ExceptionFolderNow(const TEngineSession& s) {
   const std::string process = ProcessAttachmentFolder(
-      SystemTemporaryFolder(), GetCurrentProcessId(), reinterpret_cast<std::uintptr_t>(e.Module));
+      SystemTemporaryFolder(), GetCurrentProcessId(), reinterpret_cast<std::uintptr_t>(s.Module));
   WIN32_FIND_DATAA found;
   const HANDLE search = FindFirstFileA((process + "Exception*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return {};
@@ -143,12 +145,12 @@ std::string ExceptionFolderNow(const TExceptionLogEngine& e) {
 // What the delivery will do with the files, done here and copied out: the
 // log copy and the XML copy of the report, the attachment list and the zip
 // package.
-void PrepareAttachments(TExceptionLogEngine& e, const THandlingFacts& f) {
-  const std::string folder = ExceptionFolderNow(e);
+void PrepareAttachments(const TEngineSession& s, const THandledException& x) {
+  const std::string folder = ExceptionFolderNow(s);
   JournalLine("attachments folder=" + std::string(folder.empty() ? "none" : "made"));
   if (folder.empty()) return;
-  const TDovaroModuleOptions& o = e.EffectiveOptions;
-  const std::string report = f.Record ? f.Record->ReportText : "";
+  const TDovaroModuleOptions& o = x.EffectiveOptions;
+  const std::string report = x.Facts.Record ? x.Facts.Record->ReportText : "";
   const std::string logCopy = LogCopyFileName(folder, o.LogFileName());
   const std::string xmlCopy = XmlCopyFileName(folder, o.LogFileName(), o.SendFlags());
   WriteLogCopy(logCopy, report);
@@ -179,45 +181,40 @@ void PrepareAttachments(TExceptionLogEngine& e, const THandlingFacts& f) {
 class TProbeStages final : public IHandlingStages {
  public:
   // The engine's own stages when attachments are asked for, else none.
-  IHandlingStages* Own(TExceptionLogEngine& e) {
-    return attachmentsOut.empty() ? nullptr : e.OwnStages.get();
-  }
-  std::string BugIdentifier(TExceptionLogEngine& e, const THandlingFacts& f) override {
+  IHandlingStages* Real() { return attachmentsOut.empty() ? nullptr : Own; }
+  std::string BugIdentifier(const TEngineSession& s, const THandledException& x) override {
     JournalLine("stage thread=" + Id(GetCurrentThreadId()));
-    return Own(e) ? Own(e)->BugIdentifier(e, f) : std::string();
+    return Real() ? Real()->BugIdentifier(s, x) : std::string();
   }
-  std::string ReportText(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    return Own(e) ? Own(e)->ReportText(e, f) : std::string();
+  std::string ReportText(const TEngineSession& s, const THandledException& x) override {
+    return Real() ? Real()->ReportText(s, x) : std::string();
   }
-  bool CheckDuplicate(TExceptionLogEngine&, const THandlingFacts&, bool) override { return false; }
-  void TakeScreenshot(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    if (Own(e)) Own(e)->TakeScreenshot(e, f);
+  bool CheckDuplicate(const THandledException&, bool) override { return false; }
+  void TakeScreenshot(const THandledException& x) override {
+    if (Real()) Real()->TakeScreenshot(x);
   }
-  void SaveScreenshot(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    if (Own(e)) Own(e)->SaveScreenshot(e, f);
+  void SaveScreenshot(const TEngineSession& s, const THandledException& x) override {
+    if (Real()) Real()->SaveScreenshot(s, x);
   }
-  void ReleaseScreenshot(TExceptionLogEngine& e) override {
-    if (Own(e)) Own(e)->ReleaseScreenshot(e);
+  void ReleaseScreenshot() override {
+    if (Real()) Real()->ReleaseScreenshot();
   }
-  bool ShowDialog(TExceptionLogEngine&, const THandlingFacts&, int kind, bool,
-                  TDialogOutcome&) override {
+  bool ShowDialog(TEngineSession&, THandledException&, int kind, bool, TDialogOutcome&) override {
     JournalLine("stage dialog kind=" + std::to_string(kind));
     return true;
   }
-  void AskReproduceSteps(TExceptionLogEngine&, const THandlingFacts&) override {}
-  void AddCustomInformation(TExceptionLogEngine&, const THandlingFacts&,
+  void AskReproduceSteps(TEngineSession&, THandledException&) override {}
+  void AddCustomInformation(const THandledException&,
                             const std::vector<std::string>& lines) override {
     JournalLine("stage custom information lines=" + std::to_string(lines.size()));
   }
-  void AddReproduceRequest(TExceptionLogEngine&, const THandlingFacts&,
-                           const std::string& note) override {
+  void AddReproduceRequest(const THandledException&, const std::string& note) override {
     JournalLine("stage reproduce note=" + note);
   }
-  bool AnswerWeb(TExceptionLogEngine&, const THandlingFacts&) override { return false; }
-  void CheckLogVersion(TExceptionLogEngine&, const THandlingFacts&) override {}
-  void SaveReportToLog(TExceptionLogEngine& e, const THandlingFacts& f,
-                       ILogStageEvents& events) override {
-    if (Own(e)) return Own(e)->SaveReportToLog(e, f, events);
+  bool AnswerWeb(const THandledException&) override { return false; }
+  void CheckLogVersion(const THandledException&) override {}
+  void SaveReportToLog(const THandledException& x, ILogStageEvents& events) override {
+    if (Real()) return Real()->SaveReportToLog(x, events);
     bool execute = true;
     events.BeforeLog(execute);
     for (bool retry = true; execute && retry;) {
@@ -229,16 +226,18 @@ class TProbeStages final : public IHandlingStages {
     }
     events.AfterLog(execute);
   }
-  void Deliver(TExceptionLogEngine& e, const THandlingFacts& f) override {
-    if (!attachmentsOut.empty()) PrepareAttachments(e, f);
+  void Deliver(const TEngineSession& s, const THandledException& x) override {
+    if (!attachmentsOut.empty()) PrepareAttachments(s, x);
   }
-  void DeleteTemporaryFiles(TExceptionLogEngine& e) override {
-    if (Own(e)) Own(e)->DeleteTemporaryFiles(e);
+  void DeleteTemporaryFiles() override {
+    if (Real()) Real()->DeleteTemporaryFiles();
     if (!attachmentsFolder.empty()) {
       const bool gone = GetFileAttributesA(attachmentsFolder.c_str()) == INVALID_FILE_ATTRIBUTES;
       JournalLine(std::string("attachments removed=") + (gone ? "yes" : "no"));
     }
   }
+
+  IHandlingStages* Own = nullptr;  // the engine's own stages, from ProbeWatch on
 };
 
 TProbeStages probeStages;
@@ -271,7 +270,10 @@ void ProbeWatch() {
   events.ExceptionActionNotify = OnAction;
   events.ExceptionErrorNotify = OnError;
   events.CustomDataRequest = OnCustomData;
-  if (TExceptionLogEngine* e = InterceptionEngine()) e->Stages = &probeStages;
+  if (TExceptionLogEngine* e = InterceptionEngine()) {
+    probeStages.Own = e->Session.OwnStages.get();
+    e->Session.Stages = &probeStages;
+  }
 }
 
 // The engine's own stages (report, log) from here on, with the log file at
@@ -279,17 +281,17 @@ void ProbeWatch() {
 void ProbeUseEngineStages(const char* logFile) {
   engineStages = true;
   CurrentZuderaDodOptions().SetLogFolder(logFile);
-  if (TExceptionLogEngine* e = InterceptionEngine()) e->Stages = e->OwnStages.get();
+  if (TExceptionLogEngine* e = InterceptionEngine()) e->Session.Stages = e->Session.OwnStages.get();
 }
 
 int ProbeEngineActive() {
   const TExceptionLogEngine* e = InterceptionEngine();
-  return e && e->EngineActive;
+  return e && e->Session.EngineActive;
 }
 
 int ProbeMainTakesOver() {
   const TExceptionLogEngine* e = InterceptionEngine();
-  return e && e->MainTakesOver;
+  return e && e->Session.MainTakesOver;
 }
 
 void ProbeClearGoOn() {
@@ -374,7 +376,8 @@ int ProbeThrowInThread() {
 // hook of the caller would.
 int ProbeHandOver(const void* object, unsigned address) {
   TExceptionLogEngine* e = InterceptionEngine();
-  return e ? ExceptionManager(*e, object, address, hkPlain, nullptr) : -1;
+  return e ? ExceptionManager(e->Session, e->Exception, e->Last, object, address, hkPlain, nullptr)
+           : -1;
 }
 
 unsigned char __stdcall ProbeThrowThroughBoundary() {

@@ -1,0 +1,31 @@
+#include "exceptionlog/EngineSession.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "exceptionlog/ExceptionLogFreeze.h"
+#include "exceptionlog/ExceptionLogStages.h"
+#include "exceptionlog/ExceptionLogThreadBlock.h"
+
+TEngineSession::TEngineSession() = default;
+TEngineSession::~TEngineSession() = default;
+
+bool TEngineSession::IsExcludedThread(std::uint32_t threadId) {
+  std::lock_guard guard(ExcludedThreadsLock);
+  return std::find(ExcludedThreads.begin(), ExcludedThreads.end(), threadId) !=
+         ExcludedThreads.end();
+}
+
+void TEngineSession::ExcludeThread(std::uint32_t threadId, bool excluded) {
+  std::lock_guard guard(ExcludedThreadsLock);
+  const auto at = std::find(ExcludedThreads.begin(), ExcludedThreads.end(), threadId);
+  if (excluded && at == ExcludedThreads.end()) ExcludedThreads.push_back(threadId);
+  if (!excluded && at != ExcludedThreads.end()) ExcludedThreads.erase(at);
+}
+
+bool TEngineSession::HandlingAllowedHere() {
+  if (!HandlingAllowed.load()) return false;
+  if (const TThreadBlock* block = ExistingThreadBlock(); block && block->EngineThread) return false;
+  return !IsExcludedThread(GetCurrentThreadId());
+}
