@@ -394,8 +394,7 @@ TDialogScenario RunDialogScenario(const std::string& scenario,
   TDialogScenario result;
   RunningChild child("handling_host.exe " + scenario);
   if (HWND window = WaitForDialog(child.ProcessId(), "Error occurred", 180000)) {
-    result.shown = true;
-    Sleep(300);
+    result.shown = WaitUntilDrawn(window);
     result.seen = ReadDialog(window);
     result.logWhileShown = ReadFileBytes(log);
     answer(window, child.ProcessId());
@@ -514,7 +513,7 @@ TEST(Handling, ReproduceRequest_AfterTheDetailedKindItsTextIsTheReportsRequestSe
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     HWND window = WaitForDialog(process, "Request", 120000);
     ASSERT_NE(window, nullptr);
-    Sleep(300);
+    ASSERT_TRUE(WaitUntilDrawn(window));
     request = ReadDialog(window);
     TypeInto(GetDlgItem(window, IDC_REQUEST_EDIT), "opened the file, pressed print");
     ClickButton(window, IDC_REQUEST_OK);
