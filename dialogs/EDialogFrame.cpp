@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr UINT_PTR kShownCheckTimer = 1;
-constexpr UINT_PTR kAutoCloseTimer = 2;
-constexpr UINT_PTR kKeepInFrontTimer = 3;
 constexpr int kTemplateCaptionHeight = 18;
 
 HFONT FontLike(const LOGFONTA& base, LONG weight, bool underline) {

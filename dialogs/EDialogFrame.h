@@ -52,6 +52,12 @@ int WrappedTextHeight(HWND window, HFONT font, const char* text, int width);
 int TextWidth(HWND window, HFONT font, const char* text);
 int LineHeight(HWND window, HFONT font);
 
+// The timers a frame sets on its dialog: the shown check, auto-close (each
+// second) and keep in front (every 10 ms).
+constexpr UINT_PTR kShownCheckTimer = 1;
+constexpr UINT_PTR kAutoCloseTimer = 2;
+constexpr UINT_PTR kKeepInFrontTimer = 3;
+
 class TDialogFrame {
  public:
   // `shown` is set once the dialog was activated or painted.

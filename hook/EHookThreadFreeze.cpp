@@ -2,13 +2,26 @@
 
 #include <windows.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
 #include <cstddef>
 
 namespace {
 
-constexpr DWORD kThreadAccess = THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT;
+constexpr DWORD kThreadAccess =
+    THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT | THREAD_SET_CONTEXT | THREAD_QUERY_INFORMATION;
 constexpr DWORD kSuspendFailed = static_cast<DWORD>(-1);
+
+// ThreadBasicInformation's record.
+struct TThreadBasicInformation {
+  NTSTATUS ExitStatus;
+  void* TebBaseAddress;
+  CLIENT_ID ClientId;
+  ULONG_PTR AffinityMask;
+  LONG Priority;
+  LONG BasePriority;
+};
+static_assert(sizeof(TThreadBasicInformation) == 28);
 
 // Whether a Tool Help entry is long enough to hold its owner's process id.
 bool HasOwner(const THREADENTRY32& entry) {
@@ -17,6 +30,16 @@ bool HasOwner(const THREADENTRY32& entry) {
 }
 
 }  // namespace
+
+bool ThreadHasStarted(void* thread) noexcept {
+  // The environment block is what tells a thread that runs from one still
+  // being created; a failed question counts as started, and the thread is
+  // waited for.
+  TThreadBasicInformation information{};
+  const NTSTATUS status = NtQueryInformationThread(thread, ThreadBasicInformation, &information,
+                                                   sizeof information, nullptr);
+  return !NT_SUCCESS(status) || information.TebBaseAddress != nullptr;
+}
 
 void TThreadFreeze::THandleCloser::operator()(void* handle) const noexcept {
   CloseHandle(handle);
@@ -57,6 +80,10 @@ TThreadFreeze::TThreadFreeze(TEngineThreadTest isEngineThread) noexcept {
       thread.reset();
       continue;
     }
+    // A thread still being created needs no wait, and waiting could last for
+    // ever when its creator is suspended: suspended now, it starts only once
+    // resumed, and cannot stand in code that is being patched.
+    if (!ThreadHasStarted(thread.get())) continue;
     // Suspension takes effect later; reading the context waits for it.
     CONTEXT context{};
     context.ContextFlags = CONTEXT_CONTROL;
@@ -73,7 +100,9 @@ TThreadFreeze::~TThreadFreeze() {
 void TThreadFreeze::MoveThreads(std::span<const TThreadMove> moves) noexcept {
   if (moves.empty()) return;
   for (const THandle& thread : threads_) {
-    if (!thread) continue;
+    // A thread that had not started stands at its start, never in patched
+    // code; it is asked again because it may have started since.
+    if (!thread || !ThreadHasStarted(thread.get())) continue;
     CONTEXT context{};
     context.ContextFlags = CONTEXT_CONTROL;
     if (!GetThreadContext(thread.get(), &context)) continue;

@@ -20,13 +20,22 @@
 // which patching leaves running (they never run hooked code). It is called
 // before any thread is suspended and must not raise.
 
+// Whether the thread has begun to run. The system may list a thread, and let
+// it be opened and suspended, while its creator is still inside CreateThread;
+// such a thread runs no code until it is resumed, and asking for its context
+// waits until it runs, which needs its creator to go on. Needs
+// THREAD_QUERY_INFORMATION; takes no lock and does not allocate.
+bool ThreadHasStarted(void* thread) noexcept;
+
 class TThreadFreeze {
  public:
   // Suspends every thread of the process except the calling thread and those
   // `isEngineThread` names (nullptr names none), and waits until each one is
-  // really suspended. A thread that cannot be opened or suspended (it may be
-  // ending) stays out, and so does one that starts after the list of threads
-  // was taken. When the list cannot be made, nothing is suspended.
+  // really suspended; a thread that has not started yet is suspended without
+  // a wait (its creator may be among the suspended). A thread that cannot be
+  // opened or suspended (it may be ending) stays out, and so does one that
+  // starts after the list of threads was taken. When the list cannot be made,
+  // nothing is suspended.
   explicit TThreadFreeze(TEngineThreadTest isEngineThread) noexcept;
   // Resumes exactly the threads this freeze suspended, once each.
   ~TThreadFreeze();

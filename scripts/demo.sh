@@ -40,19 +40,36 @@ stamp=$(date +%Y%m%d-%H%M%S)
 folder_unix="$WINEPREFIX/drive_c/BrisoleDemo/$stamp"
 folder_windows="C:\\BrisoleDemo\\$stamp\\"
 
+# A program started with its output on a descriptor of ours: its first line
+# says that it listens, and each wait for it is bounded.
+first_line() {  # <descriptor> <what>: the line, or a message and failure
+  local line
+  if ! IFS= read -r -t 60 -u "$1" line; then
+    echo "(the $2 did not start)" >&2
+    return 1
+  fi
+  printf '%s\n' "${line%$'\r'}"
+}
+
 echo "== starting the stand-in Brisole server on 127.0.0.1:1001"
-run bin/brisole_server.exe --bind 127.0.0.1 --port 1001 --requests 2 \
-  --alias BRISOLE --connection /opt/brisole/data/brisole.gdb --share '\\BRISOLESRV\Brisole' &
+# It ends by itself after the two requests (and after two minutes at most).
+exec {server_out}< <(exec timeout 120 "$build/wine-run.sh" bin/brisole_server.exe --bind 127.0.0.1 \
+  --port 1001 --requests 2 --alias BRISOLE --connection /opt/brisole/data/brisole.gdb \
+  --share '\\BRISOLESRV\Brisole')
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
-sleep 1
+first_line "$server_out" "stand-in Brisole server" || exit 1
+tr -d '\r' <&"$server_out" &
+server_lines=$!
 
 echo "== SetParameters(0, \"127.0.0.1\", \"$folder_windows\")"
 status=0
 run bin/installer_host.exe SetParameters 127.0.0.1 "$folder_windows" || status=$?
-sleep 0.5
-kill $server 2>/dev/null || true
+# After a failure the server may still wait for a request.
+[ $status -eq 0 ] || kill $server 2>/dev/null || true
 wait $server 2>/dev/null || true
+wait $server_lines 2>/dev/null || true
+exec {server_out}<&-
 trap - EXIT
 
 echo "== $folder_windows""BrisoleInstaller.ini"
@@ -129,15 +146,16 @@ echo "== the engine delivers: the same fault's report filed twice into the stand
 tracker_unix="$folder_unix/tracker"
 tracker_windows="${folder_windows}tracker\\"
 mkdir -p "$tracker_unix"
-/usr/bin/python3 "$repo/tools/tracker_server/tracker_server.py" --port 0 \
-  --port-file "$tracker_unix/port" --store "$tracker_unix/bugs.json" >/dev/null 2>&1 &
+exec {tracker_out}< <(exec /usr/bin/python3 "$repo/tools/tracker_server/tracker_server.py" \
+  --port 0 --store "$tracker_unix/bugs.json" 2>/dev/null)
 tracker=$!
 trap 'kill $tracker 2>/dev/null || true' EXIT
-for _ in $(seq 100); do [ -s "$tracker_unix/port" ] && break; sleep 0.1; done
-tracker_port=$(cat "$tracker_unix/port" 2>/dev/null || true)
+listening=$(first_line "$tracker_out" "stand-in tracker" 2>&1) || true
+tracker_port=""
+[[ "$listening" =~ ^listening\ on\ 127\.0\.0\.1:([0-9]+)$ ]] && tracker_port=${BASH_REMATCH[1]}
 deliver_status=0
 if [ -z "$tracker_port" ]; then
-  echo "(the stand-in tracker did not start)"
+  echo "${listening:-(the stand-in tracker did not start)}"
   deliver_status=1
 else
   echo "the stand-in tracker listens on 127.0.0.1:$tracker_port"
@@ -172,6 +190,7 @@ else
 fi
 kill $tracker 2>/dev/null || true
 wait $tracker 2>/dev/null || true
+exec {tracker_out}<&-
 trap - EXIT
 [ $status -ne 0 ] || status=$deliver_status
 exit $status

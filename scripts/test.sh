@@ -14,20 +14,7 @@ echo "32-bit code runs here: $VIPC_I386_EXECUTION"
 # A Wine server left from an earlier display would hand out a dead display.
 wineserver -k 2>/dev/null || true
 status=0
-if ! xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@"; then
-  # Under the qemu-i386 emulation and a loaded machine, the test that
-  # suspends every other thread of its process has been seen to hang once
-  # (ThreadFreeze in engine_tests; it passes when run again): failed tests get
-  # one more run, and a fault that is ours fails again.
-  failed=$(sed 's/^[0-9]*://' Testing/Temporary/LastTestsFailed.log 2>/dev/null | paste -sd '|')
-  echo "== running the failed tests once more: ${failed:-none listed}"
-  wineserver -k 2>/dev/null || true
-  if [ -n "$failed" ]; then
-    xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -R "^($failed)\$" || status=$?
-  else
-    status=1
-  fi
-fi
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure "$@" || status=$?
 wineserver -k 2>/dev/null || true
 # The pure cores natively, under the sanitizers, and their fuzz targets.
 "$repo/scripts/test-native.sh" || status=$?

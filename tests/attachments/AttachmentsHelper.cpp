@@ -1,9 +1,11 @@
 // The second process of the attachment tests.
 //   attachments_helper hold <file> <ready event> <release event>
 //     opens the file without sharing, signals ready and keeps it until released.
-//   attachments_helper prepare <start event> <rounds> <tag>
-//     prepares the files of <rounds> exceptions at the same time as the test
-//     and checks that each round's files hold its own text; exit status 0 when
+//   attachments_helper prepare <ready event> <start event> <rounds> <tag>
+//                              <own semaphore> <test's semaphore>
+//     signals ready, waits for the start, prepares the files of <rounds>
+//     exceptions at the same time as the test, meeting it in every round, and
+//     checks that each round's files hold its own text; exit status 0 when
 //     they all did, 1 when another process's files were seen or ours lost.
 #include <windows.h>
 
@@ -26,11 +28,14 @@ int main(int argc, char** argv) {
     CloseHandle(file);
     return 0;
   }
-  if (argc == 5 && std::string(argv[1]) == "prepare") {
-    const HANDLE start = OpenEventA(SYNCHRONIZE, FALSE, argv[2]);
-    if (!start) return 3;
-    WaitForSingleObject(start, 120000);
-    const std::string failure = PrepareRounds(std::atoi(argv[3]), argv[4]);
+  if (argc == 8 && std::string(argv[1]) == "prepare") {
+    const HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[2]);
+    const HANDLE start = OpenEventA(SYNCHRONIZE, FALSE, argv[3]);
+    if (!ready || !start) return 3;
+    SetEvent(ready);
+    if (WaitForSingleObject(start, 120000) != WAIT_OBJECT_0) return 3;
+    const std::string failure =
+        PrepareRounds(std::atoi(argv[4]), argv[5], TRoundMeeting{argv[6], argv[7]});
     if (!failure.empty()) std::printf("%s\n", failure.c_str());
     return failure.empty() ? 0 : 1;
   }

@@ -7,7 +7,30 @@
 #include "attachments/EZip.h"
 #include "tests/support/TempFolder.h"
 
-std::string PrepareRounds(int rounds, const std::string& tag) {
+namespace {
+
+constexpr DWORD kMeetingBoundMilliseconds = 60000;
+
+class TSemaphore {
+ public:
+  explicit TSemaphore(const std::string& name)
+      : handle_(OpenSemaphoreA(SEMAPHORE_MODIFY_STATE | SYNCHRONIZE, FALSE, name.c_str())) {}
+  ~TSemaphore() {
+    if (handle_) CloseHandle(handle_);
+  }
+  TSemaphore(const TSemaphore&) = delete;
+  TSemaphore& operator=(const TSemaphore&) = delete;
+  HANDLE Handle() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+std::string PrepareRounds(int rounds, const std::string& tag, const TRoundMeeting& meeting) {
+  const TSemaphore mine(meeting.Mine), theirs(meeting.Theirs);
+  if (!mine.Handle() || !theirs.Handle()) return "the meeting's semaphores cannot be opened";
   TAttachmentFolder folder;
   for (int round = 1; round <= rounds; ++round) {
     const std::string& path = folder.Prepare(
@@ -19,7 +42,9 @@ std::string PrepareRounds(int rounds, const std::string& tag) {
     const std::string xml = XmlCopyFileName(path, "C:\\Logs\\app.elf", 0x0008);
     if (!WriteLogCopy(log, report) || !WriteXmlCopy(xml, log, report, ""))
       return "round " + std::to_string(round) + ": copies not written";
-    Sleep(5);
+    ReleaseSemaphore(mine.Handle(), 1, nullptr);
+    if (WaitForSingleObject(theirs.Handle(), kMeetingBoundMilliseconds) != WAIT_OBJECT_0)
+      return "round " + std::to_string(round) + ": the other process did not come";
     const TZipPackageResult zip = MakeZipPackage(ZipPackageFileName(path), "", {log, xml});
     if (!zip.Written || zip.Entries.size() != 2)
       return "round " + std::to_string(round) + ": package incomplete";

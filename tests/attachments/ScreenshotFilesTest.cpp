@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -24,16 +25,40 @@ std::string Pixel(int x, int y, COLORREF colour) {
   return JsonInts({x, y, GetRValue(colour), GetGValue(colour), GetBValue(colour)});
 }
 
-void Pump(int milliseconds) {
-  const DWORD end = GetTickCount() + milliseconds;
-  do {
+// Handles this thread's messages until `done` holds, waiting for messages in
+// between, never for the clock; false after a generous bound. Handling the
+// last message also puts what the windows painted on the display.
+bool PumpUntil(const std::function<bool()>& done) {
+  const ULONGLONG end = GetTickCount64() + 60000;
+  for (;;) {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
       DispatchMessageA(&message);
     }
-    Sleep(10);
-  } while (static_cast<int>(end - GetTickCount()) > 0);
+    if (done()) return true;
+    const ULONGLONG now = GetTickCount64();
+    if (now >= end) return false;
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT,
+                                MWMO_INPUTAVAILABLE);
+  }
+}
+
+// Whether the cursor shows at (x, y) with a shape: set once the window under
+// it has handled the move.
+bool CursorShownAt(int x, int y) {
+  CURSORINFO info{};
+  info.cbSize = sizeof info;
+  return GetCursorInfo(&info) && (info.flags & CURSOR_SHOWING) && info.hCursor &&
+         info.ptScreenPos.x == x && info.ptScreenPos.y == y;
+}
+
+// Whether the screen shows `colour` at (x, y), read back from the display.
+bool ScreenShows(int x, int y, COLORREF colour) {
+  HDC screen = GetDC(nullptr);
+  const COLORREF shown = GetPixel(screen, x, y);
+  ReleaseDC(nullptr, screen);
+  return shown == colour;
 }
 
 ATOM RegisterColourClass(const char* name, COLORREF colour) {
@@ -63,11 +88,16 @@ class TColourWindows {
     SetForegroundWindow(top_);
     SetFocus(child_);
     UpdateWindow(top_);
-    Pump(700);
+    EXPECT_TRUE(PumpUntil([this] { return OnScreen(); })) << "the windows did not appear";
   }
   ~TColourWindows() {
     DestroyWindow(top_);
-    Pump(200);
+    PumpUntil([this] { return !OnScreen(); });
+  }
+  // Both colours on the screen where the window and its child are.
+  bool OnScreen() const {
+    return ScreenShows(kLeft + 5, kTop + 5, kWindowColour) &&
+           ScreenShows(kLeft + kChildX + 50, kTop + kChildY + 20, kChildColour);
   }
   HWND Top() const { return top_; }
   HWND Child() const { return child_; }
@@ -89,7 +119,7 @@ TEST(ScreenshotFiles, WholeDesktop_WindowColoursFocusFrameAndCursorAtTheirPlaces
   // The cursor over the window, away from the child.
   const int cursorX = kLeft + 220, cursorY = kTop + 120;
   SetCursorPos(cursorX, cursorY);
-  Pump(300);
+  ASSERT_TRUE(PumpUntil([&] { return CursorShownAt(cursorX, cursorY); }));
   TScreenshot shot;
   shot.Capture(TScreenshotRequest{false, windows.Child(), 0});
   SaveShot(shot, "shot_desktop");
@@ -142,7 +172,7 @@ TEST(ScreenshotFiles, WholeDesktop_WindowColoursFocusFrameAndCursorAtTheirPlaces
 TEST(ScreenshotFiles, ActiveWindowOnly_TheWindowFromItsCorner) {
   TColourWindows windows;
   SetCursorPos(5, 5);  // off the window
-  Pump(200);
+  ASSERT_TRUE(PumpUntil([] { return CursorShownAt(5, 5); }));
   TScreenshot shot;
   shot.Capture(TScreenshotRequest{true, nullptr, 0});
   SaveShot(shot, "shot_active");
@@ -164,7 +194,7 @@ TEST(ScreenshotFiles, ActiveWindowOnly_TheWindowFromItsCorner) {
 TEST(ScreenshotFiles, Window1001PixelsWide_IhdrWidth1001FromABitmap1004Wide) {
   TColourWindows windows(1001, 60);
   SetCursorPos(5, 5);
-  Pump(200);
+  ASSERT_TRUE(PumpUntil([] { return CursorShownAt(5, 5); }));
   TScreenshot shot;
   shot.Capture(TScreenshotRequest{true, nullptr, 0});
   SaveShot(shot, "shot_1001");
@@ -185,7 +215,7 @@ TEST(ScreenshotFiles, AllWindowsHidden_TheWholeDesktop) {
   {
     TColourWindows windows;
     ShowWindow(windows.Top(), SW_HIDE);
-    Pump(500);
+    ASSERT_TRUE(PumpUntil([&] { return !windows.OnScreen(); })) << "the window stays on the screen";
     TScreenshot shot;
     shot.Capture(TScreenshotRequest{false, nullptr, 0});
     SaveShot(shot, "shot_hidden");

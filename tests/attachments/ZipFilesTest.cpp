@@ -108,11 +108,21 @@ TEST(ZipFiles, EmptyList_NoPackage) {
 }
 
 TEST(ZipFiles, TwoProcessesPreparingAttachmentsAtOnce_KeepTheirOwnFiles) {
-  TNamedEvent start("zip-test", "start");
-  RunningChild other("attachments_helper.exe prepare " + start.Name() + " 40 helper");
-  Sleep(500);
+  constexpr int kRounds = 40;
+  TNamedEvent ready("zip-test", "ready"), start("zip-test", "start");
+  const std::string helperRound =
+      "vipc-zip-test-helper-round-" + std::to_string(GetCurrentProcessId());
+  const std::string testRound = "vipc-zip-test-test-round-" + std::to_string(GetCurrentProcessId());
+  const HANDLE helperSemaphore = CreateSemaphoreA(nullptr, 0, kRounds, helperRound.c_str());
+  const HANDLE testSemaphore = CreateSemaphoreA(nullptr, 0, kRounds, testRound.c_str());
+  ASSERT_TRUE(helperSemaphore && testSemaphore);
+  RunningChild other("attachments_helper.exe prepare " + ready.Name() + " " + start.Name() + " " +
+                     std::to_string(kRounds) + " helper " + helperRound + " " + testRound);
+  ASSERT_EQ(WaitForSingleObject(ready.Handle(), 60000), WAIT_OBJECT_0) << other.Finish(0).output;
   SetEvent(start.Handle());
-  EXPECT_EQ(PrepareRounds(40, "test"), "");
+  EXPECT_EQ(PrepareRounds(kRounds, "test", TRoundMeeting{testRound, helperRound}), "");
   const ChildOutcome outcome = other.Finish();
   EXPECT_EQ(outcome.exitCode, 0u) << outcome.output;
+  CloseHandle(helperSemaphore);
+  CloseHandle(testSemaphore);
 }

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <latch>
 
 #include "snapshot/ESnapshotThreads.h"
 #include "platform/memory/LiveMemory.h"
@@ -31,16 +30,6 @@ TDovaroThreadEntry Entry(std::uint32_t id, std::uintptr_t handle, std::uintptr_t
 
 std::shared_ptr<const TStackCopy> StackOf(TAddress from, std::vector<std::uint8_t> bytes) {
   return std::make_shared<const TStackCopy>(TStackCopy{from, std::move(bytes)});
-}
-
-// Waits for the latch with a bound, so that a lock that does not share ends
-// the test instead of hanging it.
-bool Reached(const std::latch& latch) {
-  for (int i = 0; i < 60000; ++i) {
-    if (latch.try_wait()) return true;
-    Sleep(1);
-  }
-  return false;
 }
 
 }  // namespace
@@ -156,19 +145,24 @@ TEST(ThreadsList, Copy_HasEveryEntryAndReadsTheSourcesStackCopies) {
 }
 
 TEST(ThreadsList, Readers_ShareTheLockWhileAWriterWaits) {
+  constexpr DWORD kBoundMilliseconds = 60000;
   TDovaroThreadsList list(NeverEnded);
   list.Add(Entry(10, 0x100));
-  std::latch bothReading(2), release(1);
+  TTestEvent firstReading, secondReading, release, writerStarted;
   std::atomic<bool> written{false};
-  TTestEvent writerStarted;
-  const auto reader = [&] {
-    const auto read = list.Read();
-    bothReading.count_down();
-    release.wait();
+  const auto read = [&](const TTestEvent& reading) {
+    const auto access = list.Read();
+    reading.Set();
+    release.Wait();
   };
-  TTestThread firstReader(reader);
-  TTestThread secondReader(reader);
-  ASSERT_TRUE(Reached(bothReading)) << "two readers hold the read side together";
+  TTestThread firstReader([&] { read(firstReading); });
+  TTestThread secondReader([&] { read(secondReading); });
+  // Bounded, so that a lock that does not share fails the test instead of
+  // hanging it.
+  const bool bothReading =
+      firstReading.WaitFor(kBoundMilliseconds) && secondReading.WaitFor(kBoundMilliseconds);
+  if (!bothReading) release.Set();
+  ASSERT_TRUE(bothReading) << "two readers hold the read side together";
 
   TTestThread writer([&] {
     writerStarted.Set();
@@ -176,10 +170,13 @@ TEST(ThreadsList, Readers_ShareTheLockWhileAWriterWaits) {
     written = true;
   });
   writerStarted.Wait();
-  Sleep(50);  // gives a writer that did not wait the time to finish
-  EXPECT_FALSE(written) << "the writer waits for the readers";
-  release.count_down();
-  WaitForSingleObject(writer.Handle(), INFINITE);
+  // The writer's end is the event that must not come while the readers hold
+  // the lock; a correct lock passes however long this looks.
+  EXPECT_EQ(WaitForSingleObject(writer.Handle(), 50), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "the writer waits for the readers";
+  EXPECT_FALSE(written);
+  release.Set();
+  EXPECT_EQ(WaitForSingleObject(writer.Handle(), kBoundMilliseconds), WAIT_OBJECT_0);
   EXPECT_TRUE(written);
   EXPECT_TRUE(list.FindByThreadId(11));
 }

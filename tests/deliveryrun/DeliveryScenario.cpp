@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileWatch.h"
 #include "tests/support/TempFolder.h"
 #include "tools/window_capture/DialogWindows.h"
 
@@ -242,11 +243,8 @@ std::string PeerFile(const std::string& name) {
 bool RequestPeer(const std::string& request) {
   const std::string file = JournalFolder() + request;
   WriteFileBytes(file, request);
-  for (int waited = 0; waited < 60000; waited += 100) {
-    if (!FileExists(file)) return true;
-    Sleep(100);
-  }
-  return false;
+  // The peer removes the file once it has done what was asked.
+  return FileOnceItHolds(file, [&](const std::string&) { return !FileExists(file); }).has_value();
 }
 
 void ClearPeerJournals() {

@@ -13,7 +13,6 @@ import http.server
 import os
 import sys
 import threading
-import time
 
 from aiosmtpd.controller import Controller
 
@@ -31,10 +30,7 @@ HOLD_LIMIT_S = 120
 
 def hold_while_asked(folder):
     hold = os.path.join(folder, "hold")
-    waited = 0.0
-    while os.path.exists(hold) and waited < HOLD_LIMIT_S:
-        time.sleep(0.1)
-        waited += 0.1
+    peers.wait_for_change(folder, lambda: not os.path.exists(hold), HOLD_LIMIT_S)
 
 
 class HoldingHandler(mail_peers.JournalingHandler):
@@ -94,26 +90,33 @@ class BugCloser:
 
     def __init__(self, server, folder):
         self.server = server
+        self.folder = folder
         self.request = os.path.join(folder, "close-bugs")
         self.stopping = threading.Event()
+        self.wake_read, self.wake_write = os.pipe()
         self.thread = threading.Thread(target=self.watch, daemon=True)
 
     def watch(self):
-        while not self.stopping.wait(0.1):
-            if os.path.exists(self.request):
-                store = self.server.tracker.store
-                with store.lock:
-                    for bug in store.bugs:
-                        bug.status = "90"
-                store.changed()
-                os.remove(self.request)
+        asked = lambda: self.stopping.is_set() or os.path.exists(self.request)  # noqa: E731
+        while peers.wait_for_change(self.folder, asked, wake_fd=self.wake_read):
+            if self.stopping.is_set():
+                return
+            store = self.server.tracker.store
+            with store.lock:
+                for bug in store.bugs:
+                    bug.status = "90"
+            store.changed()
+            os.remove(self.request)
 
     def start(self):
         self.thread.start()
 
     def stop(self):
         self.stopping.set()
+        os.write(self.wake_write, b"stop")
         self.thread.join()
+        os.close(self.wake_read)
+        os.close(self.wake_write)
 
 
 def refusing_mantis(address):

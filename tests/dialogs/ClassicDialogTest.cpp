@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
+#include "dialogs/EDialogFrame.h"
 #include "dialogs/EDialogResources.h"
 #include "core/ECoreSystemServices.h"
 #include "tests/dialogs/DialogDriver.h"
@@ -26,6 +28,46 @@ std::string Text(const SeenDialog& seen, int id) {
 void ForgetStoredEmail() {
   IniWrite(kDialogSettingsFile, kUserSection, kEmailKey, "");
 }
+
+// One timer's ticks of a dialog, counted as the dialog's thread takes them
+// from its queue (a message hook on that thread), so that a test follows the
+// dialog's own clock instead of keeping one. One at a time.
+class TTimerTicks {
+ public:
+  TTimerTicks(HWND dialog, UINT_PTR timer)
+      : dialog_(dialog), timer_(timer), ticks_(CreateSemaphoreA(nullptr, 0, 1 << 30, nullptr)) {
+    current_ = this;
+    hook_ =
+        SetWindowsHookExA(WH_GETMESSAGE, &Hook, nullptr, GetWindowThreadProcessId(dialog, nullptr));
+  }
+  ~TTimerTicks() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+    CloseHandle(ticks_);
+  }
+  TTimerTicks(const TTimerTicks&) = delete;
+  TTimerTicks& operator=(const TTimerTicks&) = delete;
+
+  // True once the next tick was taken; false after a generous bound.
+  bool Next() const { return hook_ && WaitForSingleObject(ticks_, 60000) == WAIT_OBJECT_0; }
+
+ private:
+  static LRESULT CALLBACK Hook(int code, WPARAM removal, LPARAM message) {
+    const auto* taken = reinterpret_cast<const MSG*>(message);
+    const TTimerTicks* ticks = current_;
+    if (code == HC_ACTION && removal == PM_REMOVE && ticks && taken->message == WM_TIMER &&
+        taken->hwnd == ticks->dialog_ && taken->wParam == ticks->timer_) {
+      ReleaseSemaphore(ticks->ticks_, 1, nullptr);
+    }
+    return CallNextHookEx(nullptr, code, removal, message);
+  }
+
+  static inline std::atomic<const TTimerTicks*> current_{nullptr};
+  HWND dialog_;
+  UINT_PTR timer_;
+  HANDLE ticks_;
+  HHOOK hook_ = nullptr;
+};
 
 TDialogRect PrimaryWorkArea() {
   RECT area{};
@@ -371,31 +413,25 @@ TEST(ClassicDialog, AutoClose_ClosesAfterTheSecondsAndAKeyPressRestartsTheCount)
 
   options.SetDialogAutoCloseSecs(3);
   bool stayedOpen = true;
+  bool ticked = true;
   const TDialogRun busy = RunDialog(dialogs, dkClassic, ExceptionFor(options), events,
                                     [&](HWND w, const SeenDialog&, int) {
-                                      // Six seconds of key presses, one a second: each restarts the
-                                      // count.
-                                      for (int i = 0; i < 6; ++i) {
+                                      // A key press after each of six ticks, twice the seconds
+                                      // it closes after: each press restarts the count.
+                                      const TTimerTicks ticks(w, kAutoCloseTimer);
+                                      for (int i = 0; i < 6 && ticked && stayedOpen; ++i) {
+                                        ticked = ticks.Next();
+                                        stayedOpen = IsWindowVisible(w) != FALSE;
                                         PressKey(GetDlgItem(w, IDC_CLASSIC_DONT_SEND), VK_SHIFT);
-                                        Sleep(1000);
-                                        stayedOpen = stayedOpen && IsWindowVisible(w);
                                       }
                                     });
   ASSERT_TRUE(busy.answered);
+  EXPECT_TRUE(ticked) << "the auto-close timer ticks";
   EXPECT_TRUE(stayedOpen) << "key presses keep it open";
   EXPECT_EQ(busy.kind, dkNone) << "and it closes once they stop";
 }
 
 namespace {
-
-bool InFrontWithin(HWND window, DWORD milliseconds) {
-  const DWORD start = GetTickCount();
-  while (GetForegroundWindow() != window) {
-    if (GetTickCount() - start >= milliseconds) return false;
-    Sleep(20);
-  }
-  return true;
-}
 
 HWND PlainWindow(const char* caption) {
   return CreateWindowA("STATIC", caption, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 240, 120,
@@ -413,12 +449,17 @@ TEST(ClassicDialog, KeepInFront_AnEarlierWindowOfTheProcessYieldsALaterOneStays)
   bool laterStays = false;
   const TDialogRun run = RunDialog(dialogs, dkClassic, ExceptionFor(options), events,
                                    [&](HWND w, const SeenDialog&, int) {
+                                     const TTimerTicks ticks(w, kKeepInFrontTimer);
                                      SetForegroundWindow(earlier);
-                                     dialogBack = InFrontWithin(w, 10000);
+                                     // A tick is taken before it is handled: the one after it
+                                     // shows what it did.
+                                     for (int i = 0; i < 100 && !dialogBack && ticks.Next(); ++i)
+                                       dialogBack = i > 0 && GetForegroundWindow() == w;
                                      HWND later = PlainWindow("a window opened after the dialog");
                                      SetForegroundWindow(later);
-                                     Sleep(1000);  // a hundred ticks of the keep-in-front timer
-                                     laterStays = GetForegroundWindow() == later;
+                                     laterStays = true;
+                                     for (int i = 0; i < 10 && laterStays; ++i)
+                                       laterStays = ticks.Next() && GetForegroundWindow() == later;
                                      DestroyWindow(later);
                                      ClickButton(w, IDC_CLASSIC_DONT_SEND);
                                    });

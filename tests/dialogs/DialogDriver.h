@@ -73,7 +73,10 @@ inline TDialogRun RunDialog(TExceptionDialogs& dialogs, int kind, const TDialogE
         run.answered = false;
         return;
       }
-      Sleep(200);  // let it paint before it is read and pictured
+      if (!WaitUntilDrawn(window)) {
+        run.answered = false;
+        return;
+      }
       const SeenDialog seen = ReadDialog(window);
       run.seen.push_back(seen);
       answer(window, seen, round);

@@ -74,7 +74,7 @@ TEST(ReproduceRequest, LiveWindow_TextsLayoutAndTheTypedTextKeptOnEscape) {
   std::thread answering([&] {
     HWND window = WaitForDialog(GetCurrentProcessId(), "Request");
     ASSERT_NE(window, nullptr);
-    Sleep(200);
+    ASSERT_TRUE(WaitUntilDrawn(window));
     seen = ReadDialog(window);
     EXPECT_TRUE(SaveWindowPng(window, ScreenshotPath("reproduce-request")));
     HWND edit = GetDlgItem(window, IDC_REQUEST_EDIT);

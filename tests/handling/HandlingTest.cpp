@@ -13,6 +13,7 @@
 
 #include "dialogs/EDialogResources.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileWatch.h"
 #include "tools/window_capture/DialogWindows.h"
 #include "tests/support/TempFolder.h"
 
@@ -47,6 +48,13 @@ struct TScenario {
   }
 };
 
+// A restarted process writes on after the first one ended: waits (bounded)
+// until the journal holds its line.
+void WaitForJournalLine(const std::string& journal, const std::string& text) {
+  FileOnceItHolds(journal,
+                  [&](const std::string& lines) { return lines.find(text) != std::string::npos; });
+}
+
 TScenario RunScenario(const std::string& scenario, const std::string& host = "handling_host.exe",
                       const std::string& module = {}) {
   TempFolder folder;
@@ -57,12 +65,7 @@ TScenario RunScenario(const std::string& scenario, const std::string& host = "ha
   if (!module.empty()) command += " " + module;
   const ChildOutcome outcome = RunChild(command, 120000);
   // A restarted process writes on after the first one ended.
-  if (scenario == "restart") {
-    for (int i = 0; i < 600 && ReadFileBytes(journal).find("restarted in") == std::string::npos;
-         ++i) {
-      Sleep(100);
-    }
-  }
+  if (scenario == "restart") WaitForJournalLine(journal, "restarted in");
   TScenario result;
   result.ExitCode = outcome.exitCode;
   result.TimedOut = outcome.timedOut;
@@ -394,19 +397,13 @@ TDialogScenario RunDialogScenario(const std::string& scenario,
   TDialogScenario result;
   RunningChild child("handling_host.exe " + scenario);
   if (HWND window = WaitForDialog(child.ProcessId(), "Error occurred", 180000)) {
-    result.shown = true;
-    Sleep(300);
+    result.shown = WaitUntilDrawn(window);
     result.seen = ReadDialog(window);
     result.logWhileShown = ReadFileBytes(log);
     answer(window, child.ProcessId());
   }
   const ChildOutcome outcome = child.Finish(180000);
-  if (scenario == "dialog-restart") {  // the restarted process writes on
-    for (int i = 0; i < 600 && ReadFileBytes(journal).find("restarted with") == std::string::npos;
-         ++i) {
-      Sleep(100);
-    }
-  }
+  if (scenario == "dialog-restart") WaitForJournalLine(journal, "restarted with");
   result.run.ExitCode = outcome.exitCode;
   result.run.TimedOut = outcome.timedOut;
   result.run.Output = outcome.output;
@@ -514,7 +511,7 @@ TEST(Handling, ReproduceRequest_AfterTheDetailedKindItsTextIsTheReportsRequestSe
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     HWND window = WaitForDialog(process, "Request", 120000);
     ASSERT_NE(window, nullptr);
-    Sleep(300);
+    ASSERT_TRUE(WaitUntilDrawn(window));
     request = ReadDialog(window);
     TypeInto(GetDlgItem(window, IDC_REQUEST_EDIT), "opened the file, pressed print");
     ClickButton(window, IDC_REQUEST_OK);

@@ -5,6 +5,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/InstallerDll.h"
 #include "tests/support/MessageWindowWatcher.h"
+#include "tests/support/NamedEvent.h"
 #include "tests/support/TempFolder.h"
 
 TEST(StandInServerProgram, Switches_GiveTheOutcomeTheyPromise) {
@@ -30,10 +31,16 @@ TEST(StandInServerProgram, Switches_GiveTheOutcomeTheyPromise) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.switches);
     TempFolder folder;
-    RunningChild server(
-        std::string("brisole_server.exe --requests 2 --alias DB1 --connection h:x ") +
-        row.switches);
-    Sleep(500);  // the program binds its port while starting
+    const TNamedEvent bound("stand-in-program", "bound");
+    RunningChild server("brisole_server.exe --ready-event " + bound.Name() +
+                        " --requests 2 --alias DB1 --connection h:x " + row.switches);
+    // Bound, or ended (its port taken by another program): whichever comes first.
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, server.ProcessId());
+    const HANDLE events[] = {bound.Handle(), process};
+    const DWORD came = WaitForMultipleObjects(2, events, FALSE, 60000);
+    CloseHandle(process);
+    ASSERT_EQ(came, WAIT_OBJECT_0) << "the program did not bind its port\n"
+                                   << server.Finish(0).output;
     const std::size_t shownBefore = windows.Texts().size();
 
     const ExportCallResult call = dll.SetParameters("127.0.0.1", folder.Path().c_str());

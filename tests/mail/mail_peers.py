@@ -21,6 +21,7 @@ import email
 import email.policy
 import logging
 import os
+import select
 import socket
 import struct
 import subprocess
@@ -321,24 +322,23 @@ class DnsmasqPeer:
              "--pid-file=" + os.path.join(self.folder, "dnsmasq.pid"), "--local=/test/",
              "--mx-host=example.test,localhost,10"],
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self._await_answers(port)
+        self._await_started()
         return port
 
-    def _await_answers(self, port):
-        query = b"\x12\x34\x01\x00\x00\x01\x00\x00\x00\x00\x00\x00" + _name("example.test") + \
-            b"\x00\x0f\x00\x01"
-        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
-            probe.settimeout(0.2)
-            for _ in range(50):
-                if self.process.poll() is not None:
-                    raise RuntimeError("dnsmasq ended: %s" % self.process.stderr.read().decode())
-                probe.sendto(query, ("127.0.0.1", port))
-                try:
-                    probe.recvfrom(4096)
-                    return
-                except socket.timeout:
-                    time.sleep(0.1)
-        raise RuntimeError("dnsmasq does not answer")
+    def _await_started(self):
+        """dnsmasq writes "started" to its standard error once its socket is
+        bound; the wait has a bound against one that never starts."""
+        deadline = time.monotonic() + 60
+        seen = b""
+        while b"started" not in seen:
+            remaining = deadline - time.monotonic()
+            readable = remaining > 0 and select.select([self.process.stderr], [], [], remaining)[0]
+            if not readable:
+                raise RuntimeError("dnsmasq did not start: %s" % seen.decode(errors="replace"))
+            chunk = os.read(self.process.stderr.fileno(), 4096)
+            if not chunk:
+                raise RuntimeError("dnsmasq ended: %s" % seen.decode(errors="replace"))
+            seen += chunk
 
     def stop(self):
         self.process.terminate()

@@ -1,6 +1,9 @@
 #include "tests/mailclient/MailClientStandins.h"
 
+#include <optional>
+
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileWatch.h"
 
 namespace {
 
@@ -123,14 +126,13 @@ TJournalLines StandinSession::MailtoJournal() const {
 }
 
 TJournalLines JournalOnceItHolds(const std::string& path, const std::string& key) {
-  // A bound only against a writer that never comes.
-  for (int attempt = 0; attempt < 600; ++attempt) {
-    const TJournalLines lines = ParseJournal(ReadFileBytes(path));
-    for (const auto& line : lines)
-      if (line.first == key) return lines;
-    Sleep(100);
-  }
-  return {};
+  const auto holdsKey = [&](const std::string& text) {
+    for (const auto& line : ParseJournal(text))
+      if (line.first == key) return true;
+    return false;
+  };
+  const std::optional<std::string> text = FileOnceItHolds(path, holdsKey);
+  return text ? ParseJournal(*text) : TJournalLines{};
 }
 
 std::vector<std::string> JournalValues(const TJournalLines& lines, const std::string& key) {

@@ -10,12 +10,15 @@ Peers journal what they received into a folder the program can read back
         run.start(HttpPeer(...), "VIPC_HTTP_PORT")
         sys.exit(run.execute())
 """
+import ctypes
 import os
+import select
 import socket
 import subprocess
 import sys
 import tempfile
 import threading
+import time
 
 
 def free_port(host="127.0.0.1", kind=socket.SOCK_STREAM):
@@ -23,6 +26,39 @@ def free_port(host="127.0.0.1", kind=socket.SOCK_STREAM):
     with socket.socket(socket.AF_INET, kind) as s:
         s.bind((host, 0))
         return s.getsockname()[1]
+
+
+_IN_CLOSE_WRITE, _IN_MOVED_FROM, _IN_MOVED_TO = 0x008, 0x040, 0x080
+_IN_CREATE, _IN_DELETE = 0x100, 0x200
+
+
+def wait_for_change(folder, holds, timeout=None, wake_fd=None):
+    """Returns True once holds() is true, asking again each time inotify
+    reports a file of the folder made, removed, renamed or written (or wake_fd
+    becomes readable); False when the timeout (seconds, None: none) passed
+    first. The watch is set before the first question, so no change is lost."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    fd = libc.inotify_init1(os.O_CLOEXEC | os.O_NONBLOCK)
+    if fd < 0:
+        raise OSError(ctypes.get_errno(), "inotify_init1")
+    try:
+        mask = _IN_CLOSE_WRITE | _IN_MOVED_FROM | _IN_MOVED_TO | _IN_CREATE | _IN_DELETE
+        if libc.inotify_add_watch(fd, os.fsencode(folder), mask) < 0:
+            raise OSError(ctypes.get_errno(), "inotify_add_watch " + folder)
+        deadline = None if timeout is None else time.monotonic() + timeout
+        watched = [fd] + ([wake_fd] if wake_fd is not None else [])
+        while not holds():
+            remaining = None if deadline is None else deadline - time.monotonic()
+            if remaining is not None and remaining <= 0:
+                return False
+            readable = select.select(watched, [], [], remaining)[0]
+            if fd in readable:
+                os.read(fd, 65536)
+            if wake_fd in readable:
+                return holds()
+        return True
+    finally:
+        os.close(fd)
 
 
 class Journal:

@@ -22,7 +22,8 @@ const char kUsage[] =
     "  --oversize            answer the database request with 8193 bytes\n"
     "  --database-reply TEXT send this whole datagram to the database request\n"
     "  --share-reply TEXT    send this whole datagram to the share request\n"
-    "  --requests N          stop after N requests\n";
+    "  --requests N          stop after N requests\n"
+    "  --ready-event NAME    set this named event once the port is bound\n";
 
 struct Options {
   StandInSettings settings;
@@ -30,6 +31,7 @@ struct Options {
   std::string connection = "C:\\Brisole\\BRISOLE.GDB";
   std::string share = "\\\\server\\Brisole";
   std::string refusal;
+  std::string readyEvent;
   bool refuse = false, silentDatabase = false, silentShare = false, wrongKeyword = false,
        oversize = false;
   bool rawDatabase = false, rawShare = false;
@@ -74,6 +76,8 @@ bool Parse(int argc, char** argv, Options& o) {
     } else if (flag == "--requests") {
       if (!value(text)) return false;
       o.settings.requestLimit = std::atoi(text.c_str());
+    } else if (flag == "--ready-event") {
+      if (!value(o.readyEvent)) return false;
     } else if (flag == "--silent-database") {
       o.silentDatabase = true;
     } else if (flag == "--silent-share") {
@@ -109,6 +113,15 @@ void BuildReplies(Options& o) {
   if (o.silentShare) o.settings.shareReply.reset();
 }
 
+// Tells the program that started this one, which waits on the event, that
+// the port is bound.
+void SetNamedEvent(const std::string& name) {
+  if (HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, name.c_str())) {
+    SetEvent(event);
+    CloseHandle(event);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +136,7 @@ int main(int argc, char** argv) {
     std::printf("brisole_server: listening on %s:%u\n", options.settings.bindAddress.c_str(),
                 options.settings.port);
     std::fflush(stdout);
+    if (!options.readyEvent.empty()) SetNamedEvent(options.readyEvent);
     server.Serve([](const ReceivedRequest& request, const std::string& reply) {
       const std::string shown = reply.empty()       ? std::string("(no reply)")
                                 : reply.size() > 80 ? std::to_string(reply.size()) + " bytes"

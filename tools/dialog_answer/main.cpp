@@ -41,7 +41,10 @@ int main(int argc, char** argv) {
     std::printf("no dialog appeared\n");
     return 1;
   }
-  Sleep(500);  // painted before it is pictured
+  if (!WaitUntilDrawn(window)) {
+    std::printf("the dialog does not answer\n");
+    return 1;
+  }
   const SeenDialog seen = ReadDialog(window);
   std::printf("dialog \"%s\", %ld x %ld at (%ld, %ld):\n", seen.caption.c_str(),
               seen.windowRect.right - seen.windowRect.left,

@@ -87,6 +87,16 @@ bool WaitUntilGone(HWND window, DWORD milliseconds) {
   return true;
 }
 
+bool WaitUntilDrawn(HWND window, DWORD milliseconds) {
+  DWORD_PTR ignored = 0;
+  if (!SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, milliseconds, &ignored)) {
+    return false;
+  }
+  return RedrawWindow(window, nullptr, nullptr,
+                      RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW |
+                          RDW_ERASENOW) != FALSE;
+}
+
 SeenDialog ReadDialog(HWND window) {
   SeenDialog dialog;
   dialog.window = window;

@@ -36,6 +36,11 @@ struct SeenDialog {
 HWND WaitForDialog(DWORD processId, const std::string& caption, DWORD milliseconds = 60000);
 // True once `window` is gone, waited for up to `milliseconds`.
 bool WaitUntilGone(HWND window, DWORD milliseconds = 60000);
+// Returns once the window's thread has finished setting the window up (it
+// answers a message, which it does from its message loop) and the window
+// and its controls have painted (sent WM_PAINT, answered before this
+// returns); false when the thread did not answer within `milliseconds`.
+bool WaitUntilDrawn(HWND window, DWORD milliseconds = 60000);
 SeenDialog ReadDialog(HWND window);
 
 void ClickButton(HWND dialog, int id);

@@ -19,7 +19,12 @@ namespace {
 
 volatile std::uintptr_t nowhere = 0x10;
 int retriesLeft = -1;
-volatile bool deliveryBegan = false;  // a step's first event came
+
+// Set when a step's first event came.
+HANDLE DeliveryBegan() {
+  static const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  return event;
+}
 
 std::string Environment(const char* name) {
   char value[256] = {};
@@ -43,7 +48,7 @@ extern "C" {
 __declspec(dllexport) void __stdcall ZuderaDod_ExceptionActionNotifyEvent(
     const TDovaroExceptionRecord*, int action, bool* flag) {
   if (action == 4 && flag && Environment("VIPC_DELIVERY_SKIP_MAIL") == "1") *flag = false;
-  if (action == 4 || action == 6) deliveryBegan = true;
+  if (action == 4 || action == 6) SetEvent(DeliveryBegan());
   JournalLine("action " + std::to_string(action) + " thread=" + Thread());
 }
 
@@ -81,7 +86,9 @@ __declspec(dllexport) __attribute__((noinline)) int DeliveryFaultsHandOver(HMODU
   JournalLine("handed over");
   // A background sender takes the lock once it starts; until then the
   // barrier below would pass at once.
-  for (int waited = 0; !deliveryBegan && waited < 60000; waited += 50) Sleep(50);
+  if (WaitForSingleObject(DeliveryBegan(), 60000) != WAIT_OBJECT_0) {
+    JournalLine("the delivery did not begin");
+  }
   manager(nullptr, 0, 0, nullptr);
   JournalLine("delivery over");
   return 0;

@@ -37,6 +37,11 @@ class TTestEvent {
 
   void Set() const { SetEvent(event_); }
   void Wait() const { WaitForSingleObject(event_, INFINITE); }
+  // Whether the event came within `milliseconds`: a bound that turns a
+  // fault into a failed check instead of a hang.
+  bool WaitFor(DWORD milliseconds) const {
+    return WaitForSingleObject(event_, milliseconds) == WAIT_OBJECT_0;
+  }
 
  private:
   HANDLE event_;

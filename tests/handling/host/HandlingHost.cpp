@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/SehGuard.h"
 #include "tests/handling/probe/Journal.h"
+#include "tests/support/FileWatch.h"
 
 namespace {
 
@@ -77,18 +79,67 @@ int HandOver(const Exception& failure) {
       &failure, static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(&HostFaults)));
 }
 
+// Probes of the freeze watch (WM_NULL) the main window has answered.
+unsigned answeredProbes = 0;
+
+// The engine's reports in the journal so far.
+std::size_t ReportsIn(const std::string& journal) {
+  std::size_t reports = 0;
+  for (std::size_t at = journal.find("ExceptionNotify "); at != std::string::npos;
+       at = journal.find("ExceptionNotify ", at + 1)) {
+    if (at == 0 || journal[at - 1] == '\n') ++reports;
+  }
+  return reports;
+}
+
+std::string JournalPath() {
+  char path[MAX_PATH] = {};
+  GetEnvironmentVariableA("VIPC_HANDLING_JOURNAL", path, sizeof path);
+  return path;
+}
+
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_NULL) ++answeredProbes;
   if (message == WM_APP) {
+    // Hung, handling no message, until the engine has reported the freeze
+    // (the journal holds `w` reports), or a minute at most.
     JournalLine("host: hangs");
-    Sleep(static_cast<DWORD>(w));
+    const auto reports = static_cast<std::size_t>(w);
+    if (!FileOnceItHolds(JournalPath(),
+                         [&](const std::string& journal) { return ReportsIn(journal) >= reports; }))
+      JournalLine("host: no report of the freeze came");
     JournalLine("host: answers again");
     return 0;
   }
   return DefWindowProcA(window, message, w, l);
 }
 
-// The main window stops answering twice, for `milliseconds` each time.
-int Freeze(DWORD milliseconds) {
+// Handles messages, waiting for them in between, until `done` holds or a
+// minute has passed.
+void PumpUntil(const std::function<bool()>& done) {
+  const ULONGLONG end = GetTickCount64() + 60000;
+  MSG message;
+  for (;;) {
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    const ULONGLONG now = GetTickCount64();
+    if (done() || now >= end) return;
+    MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(end - now), QS_ALLINPUT,
+                                MWMO_INPUTAVAILABLE);
+  }
+}
+
+// Answers the freeze watch until it has had answers in time: probes that had
+// waited through a hang are handled first, then two that came after them,
+// answered while this thread was waiting for messages.
+void AnswerTheWatch() {
+  PumpUntil([] { return true; });
+  const unsigned before = answeredProbes;
+  PumpUntil([before] { return answeredProbes >= before + 2; });
+}
+
+// The main window stops answering twice, each time until the freeze watch
+// has reported it.
+int Freeze() {
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = &WindowProcedure;
   windowClass.hInstance = GetModuleHandleA(nullptr);
@@ -99,21 +150,11 @@ int Freeze(DWORD milliseconds) {
   ShowWindow(window, SW_SHOW);
   SetOption("FreezeTimeoutSecs", 1);
   SetOption("FreezeWatch", 1);
-  for (int round = 0; round < 2; ++round) {
-    const DWORD until = GetTickCount() + 1500;
-    MSG message;
-    while (GetTickCount() < until) {
-      while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-      Sleep(20);
-    }
-    SendMessageA(window, WM_APP, milliseconds, 0);
+  for (WPARAM reports = 1; reports <= 2; ++reports) {
+    AnswerTheWatch();
+    SendMessageA(window, WM_APP, reports, 0);
   }
-  const DWORD until = GetTickCount() + 1500;
-  MSG message;
-  while (GetTickCount() < until) {
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    Sleep(20);
-  }
+  AnswerTheWatch();
   SetOption("FreezeWatch", 0);
   DestroyWindow(window);
   return 0;
@@ -133,12 +174,13 @@ int HandledFaultWithAttachments() {
       CreateWindowExA(WS_EX_TOPMOST, "HandlingHostShot", "Handling host", WS_POPUP | WS_VISIBLE,
                       200, 200, 320, 240, nullptr, nullptr, windowClass.hInstance, nullptr);
   SetForegroundWindow(window);
-  const DWORD until = GetTickCount() + 800;
-  MSG message;
-  while (GetTickCount() < until) {
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
-    Sleep(20);
-  }
+  // On the screen (its colour read back from the display) before the fault.
+  PumpUntil([] {
+    HDC screen = GetDC(nullptr);
+    const COLORREF shown = GetPixel(screen, 210, 210);
+    ReleaseDC(nullptr, screen);
+    return shown == RGB(255, 128, 0);
+  });
   char out[MAX_PATH] = {};
   GetEnvironmentVariableA("VIPC_ATTACHMENTS_OUT", out, sizeof out);
   std::string folder = out;
@@ -236,7 +278,7 @@ int Run(const std::string& scenario) {
     JournalLine("host: survived the burst");
     return 0;
   }
-  if (scenario == "freeze") return Freeze(2500);
+  if (scenario == "freeze") return Freeze();
   if (scenario.rfind("module-events:", 0) == 0) {
     // A fault in the code of a module of another engine's data version.
     const std::string name = scenario.substr(scenario.find(':') + 1);
