@@ -12,7 +12,6 @@
 #include "delivery/common/EWebToolsUrl.h"
 #include "core/ECoreOptionsEx.h"
 #include "core/ECoreSystemServices.h"
-#include "log/ELogManagerItems.h"
 
 namespace {
 
@@ -79,9 +78,10 @@ bool Upload(TDeliveryRun& run, int mode) {
 // The tracker of the mode; its result 1 (the bug is closed) shows BugClosed.
 bool SendToTracker(TDeliveryRun& run, int mode) {
   const TDovaroModuleOptions& o = run.Options;
-  const std::string& report = run.Job.Record.ReportText;
+  // The report's own values: the rebuilt message, and every value also when
+  // the options hide its item in the report's text.
   TTrackerReport tracker;
-  tracker.Version = ReportItemValue(report, "1.3");
+  tracker.Version = run.Job.Version;
   tracker.ClassName = run.Job.ClassName;
   tracker.Message = run.Job.Message;
   tracker.BugId = run.Job.BugId;
@@ -99,9 +99,8 @@ bool SendToTracker(TDeliveryRun& run, int mode) {
   if (!run.DeliveryList.empty()) tracker.AttachedFile = run.DeliveryList.front().Path;
   run.WebFieldList.clear();
   run.FireList(TListEvent::kCustomWebFields, run.WebFieldList);
-  tracker.CustomFields =
-      TrackerCustomFields(run.WebFieldList, o.TrackerTrialAccount(), ReportItemValue(report, "6.1"),
-                          ReportItemValue(report, "6.2"), o.ReproduceNote);
+  tracker.CustomFields = TrackerCustomFields(run.WebFieldList, o.TrackerTrialAccount(),
+                                             run.Job.OsType, run.Job.OsBuild, o.ReproduceNote);
   ISendProgress* progress = &run.Progress;
   THTTPResponse response;
   int result = trUnknownError;
