@@ -19,13 +19,14 @@ enum TWebMode { kHttp = 1, kHttps = 2, kFtp = 3, kBugzilla = 4, kFogBugz = 5, kM
 
 TUploadTarget UploadTarget(const TDeliveryRun& run, bool https) {
   const TDovaroModuleOptions& o = run.Options;
-  const TUrlParts parts = ParseUrl(o.WebAddress());
+  const TUploadAddress address =
+      UploadAddressOf(o.WebAddress(), o.WebLogin(), o.WebAuthPassword(), o.WebServerPort());
   TUploadTarget target;
-  target.Host = parts.Host;
-  target.Path = parts.BasePath;
-  target.User = o.WebLogin().empty() ? parts.User : o.WebLogin();
-  target.Password = o.WebAuthPassword().empty() ? parts.Password : o.WebAuthPassword();
-  target.Port = o.WebServerPort() != 0 ? o.WebServerPort() : EffectivePort(parts);
+  target.Host = address.Host;
+  target.Path = address.Path;
+  target.User = address.User;
+  target.Password = address.Password;
+  target.Port = address.Port;
   target.Https = https;
   target.ProxyServer = o.ProxyServer();
   target.ProxyPort = o.ProxyServerPort();
