@@ -1,6 +1,7 @@
 // The texts and small rules of a delivery run: the mail body with the
-// report, where an upload goes, the warning texts of the uploads and trackers, the outcome of the
-// two steps together, and which kept packages stay in the log's folder.
+// report, where an upload goes, the warning texts of the uploads and
+// trackers, the outcome of the two steps together, and which kept packages
+// stay in the log's folder.
 //
 // Pure: no windows.h; never raises except std::bad_alloc.
 #pragma once
