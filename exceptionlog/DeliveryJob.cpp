@@ -4,6 +4,7 @@
 
 #include "exceptionlog/EngineSession.h"
 #include "exceptionlog/HandledException.h"
+#include "report/EReportText.h"
 
 namespace {
 
@@ -31,15 +32,18 @@ std::unique_ptr<TDovaroModuleOptionsEx> CopyOfOptions(const TDovaroModuleOptions
 }  // namespace
 
 TDeliveryJob MakeDeliveryJob(const TEngineSession& session, const THandledException& exception,
-                             TDeliveryPlace place) {
+                             const TBugReport& report, TDeliveryPlace place) {
   const THandlingFacts& facts = exception.Facts;
   TDeliveryJob job;
   job.Options = CopyOfOptions(exception.EffectiveOptions);
   if (facts.Record) job.Record = *facts.Record;
   job.Record.EffectiveOptions = job.Options.get();
-  job.ClassName = facts.ClassName;
-  job.Message = facts.Message;
-  job.BugId = exception.ExceptionId;
+  job.ClassName = report.ExceptionType;
+  job.Message = report.ExceptionMessage;
+  job.BugId = report.BugId;
+  job.Version = report.Version;
+  job.OsType = report.OsType;
+  job.OsBuild = report.OsBuild;
   job.Time = facts.Time;
   job.MainThreadId = session.MainThreadId;
   job.WindowsAllowed = WindowsAllowed(facts);

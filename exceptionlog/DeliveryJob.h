@@ -12,6 +12,7 @@
 #include "core/ECoreOptionsEx.h"
 #include "exceptionlog/ExceptionLogTypes.h"
 
+struct TBugReport;
 struct TEngineSession;
 struct THandledException;
 
@@ -31,9 +32,16 @@ struct TDeliveryJob {
   // delivery uses.
   std::unique_ptr<TDovaroModuleOptionsEx> Options;
   TDovaroExceptionRecord Record;  // the copy every event gets; its ReportText is the report
+  // The report's own values (TBugReport), shown in it or not: the class name
+  // (2.5), the rebuilt message ending with "." (2.6), the bug identifier
+  // (2.7), the program's version (1.3) and the system's type and build (6.1,
+  // 6.2).
   std::string ClassName;
   std::string Message;
   std::string BugId;
+  std::string Version;
+  std::string OsType;
+  std::string OsBuild;
   double Time = 0;                 // the exception's local date-time (shown names' time stamp)
   std::uint32_t MainThreadId = 0;  // the process's main thread
   bool WindowsAllowed = false;     // the process may show windows
@@ -42,6 +50,7 @@ struct TDeliveryJob {
   TDeliveryPlace Place;
 };
 
-// The job of the exception being handled, made on the handling's thread.
+// The job of the exception being handled, made on the handling's thread
+// from the report built for it.
 TDeliveryJob MakeDeliveryJob(const TEngineSession& session, const THandledException& exception,
-                             TDeliveryPlace place);
+                             const TBugReport& report, TDeliveryPlace place);

@@ -99,7 +99,7 @@ class TEngineStages final : public IHandlingStages {
     place.Right = area.Right;
     place.Bottom = area.Bottom;
     place.WholeLog = wholeLog_;
-    context->DeliverReport(MakeDeliveryJob(s, x, std::move(place)), delivery_);
+    context->DeliverReport(MakeDeliveryJob(s, x, report_.Current(), std::move(place)), delivery_);
   }
   void DeleteTemporaryFiles() override {
     log_.CloseLogFile();

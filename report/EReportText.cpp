@@ -26,6 +26,12 @@ TBugReport BuildBugReport(const TReportException& exception, const TReportSource
                                        : BugIdentifierOf(exception, *sources.Stack,
                                                          *sources.AddressModules, *sources.System);
   report.GeneralText = GeneralReportText(exception, sources, report.BugId);
+  report.Version = sources.System->Value(siApplicationVersion);
+  report.ExceptionType = ExceptionTypeText(exception);
+  report.ExceptionMessage =
+      ExceptionMessageText(exception, *sources.Memory, *sources.AddressModules);
+  report.OsType = sources.System->Value(siOsType);
+  report.OsBuild = sources.System->Value(siOsBuild);
   std::string& text = report.Text;
   text = report.GeneralText + std::string(kLineEnd);
   text += CallStackBlock(*sources.Stack, options, *sources.Threads);

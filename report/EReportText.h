@@ -26,6 +26,14 @@ struct TBugReport {
   // web answer put before the report.
   std::string LeadIn;
   std::string BugId;  // item 2.7
+  // The values of items 1.3, 2.5, 2.6, 6.1 and 6.2 whether the options show
+  // them or not: what a tracker files with the report (the message is the
+  // rebuilt one, ending with ".").
+  std::string Version;
+  std::string ExceptionType;
+  std::string ExceptionMessage;
+  std::string OsType;
+  std::string OsBuild;
 };
 
 // The general text, CR LF, the call stack block, the modules and processes

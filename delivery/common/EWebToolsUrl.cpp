@@ -118,6 +118,8 @@ TUrlParts ParseUrl(std::string_view address) {
     if (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
     rest = authority + (authority.empty() ? "" : "/") + rest;
   }
+  // What remains ends with the "/" the address was given or got above.
+  if (!rest.empty()) rest.pop_back();
   parts.BasePath = rest;
   return parts;
 }

@@ -25,6 +25,20 @@ std::string LogFileOf(const TDovaroModuleOptions& options) {
   }
 }
 
+// The subject and the body as the options' texts make them, their %NAME%
+// variables expanded. The report that travels in the body is appended as it
+// is: expanded, a "%s%d" of a message or a name between two "%" that no
+// variable holds would be cut out of it.
+std::string MailSubject(const TDeliveryRun& run) {
+  return ExpandVariables(run.Options.MailSubjectText());
+}
+
+std::string MailBody(const TDeliveryRun& run) {
+  const TDovaroModuleOptions& o = run.Options;
+  return BodyWithReport(ExpandVariables(o.MailBodyText()), o.ReportInMessageBody(),
+                        run.Job.Record.ReportText);
+}
+
 bool SendBySmtp(TDeliveryRun& run, bool direct) {
   const TDovaroModuleOptions& o = run.Options;
   TSmtpMail mail;
@@ -32,8 +46,8 @@ bool SendBySmtp(TDeliveryRun& run, bool direct) {
   mail.Sender = o.SmtpSender();
   mail.Server = o.SmtpServer();
   mail.Attachments = run.DeliveryList;
-  mail.Body = BodyWithReport(o.MailBodyText(), o.ReportInMessageBody(), run.Job.Record.ReportText);
-  mail.Subject = o.MailSubjectText();
+  mail.Body = MailBody(run);
+  mail.Subject = MailSubject(run);
   mail.Recipients = o.MailRecipients();
   mail.Password = o.SmtpAuthPassword();
   mail.User = o.SmtpLogin();
@@ -49,9 +63,8 @@ TDeliveryOutcome SendByMailClient(TDeliveryRun& run) {
   const TDovaroModuleOptions& o = run.Options;
   TMapiMail mail;
   mail.Recipients = o.MailRecipients();
-  mail.Subject = ExpandVariables(o.MailSubjectText());
-  mail.Body = ExpandVariables(
-      BodyWithReport(o.MailBodyText(), o.ReportInMessageBody(), run.Job.Record.ReportText));
+  mail.Subject = MailSubject(run);
+  mail.Body = MailBody(run);
   mail.Files = run.DeliveryList;
   mail.ShowClientWindow = o.SendFlags() & SendShowProgress;
   mail.ParentWindow = nullptr;
@@ -68,7 +81,7 @@ TDeliveryOutcome SendByMailClient(TDeliveryRun& run) {
   }
   TShellMail shell;
   shell.Recipients = o.MailRecipients();
-  shell.Subject = ExpandVariables(o.MailSubjectText());
+  shell.Subject = MailSubject(run);
   shell.Body = ExpandVariables(o.MailBodyText());
   shell.ReportText = run.Job.Record.ReportText;
   // A body cut to fit the address points to the log, not to the report

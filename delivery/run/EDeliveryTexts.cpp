@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "attachments/EAttachmentNames.h"
+#include "delivery/common/EWebToolsUrl.h"
 
 namespace {
 
@@ -36,6 +37,18 @@ std::string BodyWithReport(std::string_view body, bool reportInBody, std::string
   std::string text(body);
   if (reportInBody) text.append(kThreeLineBreaks).append(report);
   return text;
+}
+
+TUploadAddress UploadAddressOf(std::string_view webAddress, std::string_view login,
+                               std::string_view password, unsigned port) {
+  const TUrlParts parts = ParseUrl(webAddress);
+  TUploadAddress address;
+  address.Host = parts.Host;
+  address.Path = parts.BasePath;
+  address.User = login.empty() ? parts.User : std::string(login);
+  address.Password = password.empty() ? parts.Password : std::string(password);
+  address.Port = port != 0 ? port : parts.Port;
+  return address;
 }
 
 std::string UploadErrorText(std::string_view road, long code, std::string_view errorText) {

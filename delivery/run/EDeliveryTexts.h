@@ -1,6 +1,7 @@
 // The texts and small rules of a delivery run: the mail body with the
-// report, the warning texts of the uploads and trackers, the outcome of the
-// two steps together, and which kept packages stay in the log's folder.
+// report, where an upload goes, the warning texts of the uploads and
+// trackers, the outcome of the two steps together, and which kept packages
+// stay in the log's folder.
 //
 // Pure: no windows.h; never raises except std::bad_alloc.
 #pragma once
@@ -19,6 +20,17 @@ TDeliveryOutcome CombineOutcomes(TDeliveryOutcome sofar, TDeliveryOutcome step);
 // The body, followed by "\r\n\r\n\r\n" and the report text when the report
 // travels in the body.
 std::string BodyWithReport(std::string_view body, bool reportInBody, std::string_view report);
+
+// Where an upload goes: the host and path of the web address (ParseUrl),
+// the options' port, login and password, or, where those are empty, the
+// address's own. Port 0: the road's standard one (80, 443 or 21), whatever
+// the address's scheme says.
+struct TUploadAddress {
+  std::string Host, Path, User, Password;
+  unsigned Port = 0;
+};
+TUploadAddress UploadAddressOf(std::string_view webAddress, std::string_view login,
+                               std::string_view password, unsigned port);
 
 // "%s error code: %d%s": the road ("HTTP", "HTTPS", "FTP"), the result, and
 // " - Cannot find the \"wininet.dll\" library." for -1, " (text)" when the

@@ -12,7 +12,6 @@
 #include "delivery/common/EWebToolsUrl.h"
 #include "core/ECoreOptionsEx.h"
 #include "core/ECoreSystemServices.h"
-#include "log/ELogManagerItems.h"
 
 namespace {
 
@@ -20,13 +19,14 @@ enum TWebMode { kHttp = 1, kHttps = 2, kFtp = 3, kBugzilla = 4, kFogBugz = 5, kM
 
 TUploadTarget UploadTarget(const TDeliveryRun& run, bool https) {
   const TDovaroModuleOptions& o = run.Options;
-  const TUrlParts parts = ParseUrl(o.WebAddress());
+  const TUploadAddress address =
+      UploadAddressOf(o.WebAddress(), o.WebLogin(), o.WebAuthPassword(), o.WebServerPort());
   TUploadTarget target;
-  target.Host = parts.Host;
-  target.Path = parts.BasePath;
-  target.User = o.WebLogin().empty() ? parts.User : o.WebLogin();
-  target.Password = o.WebAuthPassword().empty() ? parts.Password : o.WebAuthPassword();
-  target.Port = o.WebServerPort() != 0 ? o.WebServerPort() : EffectivePort(parts);
+  target.Host = address.Host;
+  target.Path = address.Path;
+  target.User = address.User;
+  target.Password = address.Password;
+  target.Port = address.Port;
   target.Https = https;
   target.ProxyServer = o.ProxyServer();
   target.ProxyPort = o.ProxyServerPort();
@@ -79,9 +79,10 @@ bool Upload(TDeliveryRun& run, int mode) {
 // The tracker of the mode; its result 1 (the bug is closed) shows BugClosed.
 bool SendToTracker(TDeliveryRun& run, int mode) {
   const TDovaroModuleOptions& o = run.Options;
-  const std::string& report = run.Job.Record.ReportText;
+  // The report's own values: the rebuilt message, and every value also when
+  // the options hide its item in the report's text.
   TTrackerReport tracker;
-  tracker.Version = ReportItemValue(report, "1.3");
+  tracker.Version = run.Job.Version;
   tracker.ClassName = run.Job.ClassName;
   tracker.Message = run.Job.Message;
   tracker.BugId = run.Job.BugId;
@@ -99,9 +100,8 @@ bool SendToTracker(TDeliveryRun& run, int mode) {
   if (!run.DeliveryList.empty()) tracker.AttachedFile = run.DeliveryList.front().Path;
   run.WebFieldList.clear();
   run.FireList(TListEvent::kCustomWebFields, run.WebFieldList);
-  tracker.CustomFields =
-      TrackerCustomFields(run.WebFieldList, o.TrackerTrialAccount(), ReportItemValue(report, "6.1"),
-                          ReportItemValue(report, "6.2"), o.ReproduceNote);
+  tracker.CustomFields = TrackerCustomFields(run.WebFieldList, o.TrackerTrialAccount(),
+                                             run.Job.OsType, run.Job.OsBuild, o.ReproduceNote);
   ISendProgress* progress = &run.Progress;
   THTTPResponse response;
   int result = trUnknownError;

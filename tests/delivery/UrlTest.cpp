@@ -15,20 +15,27 @@ TEST(ParseUrl, PartsOfAddresses) {
     const char* path;
   };
   const TRow rows[] = {
-      {"Http://Host/p/", "Http", "", "", "Host", 0, "p/"},
+      {"Http://Host/p/", "Http", "", "", "Host", 0, "p"},
       {"  http://example.org  ", "http", "", "", "example.org", 0, ""},
-      {"https://h/tracker:8080", "https", "", "", "h", 8080, "tracker/"},
-      {"http://h:8080/mantis/", "http", "", "", "h", 8080, "mantis/"},
-      {"http://ann:secret@h/a/b/", "http", "ann", "secret", "h", 0, "a/b/"},
-      {"ftp://ann@files.example.org/in", "ftp", "ann", "", "files.example.org", 0, "in/"},
+      {"https://h/tracker:8080", "https", "", "", "h", 8080, "tracker"},
+      {"http://h:8080/mantis/", "http", "", "", "h", 8080, "mantis"},
+      {"http://ann:secret@h/a/b/", "http", "ann", "secret", "h", 0, "a/b"},
+      {"ftp://ann@files.example.org/in", "ftp", "ann", "", "files.example.org", 0, "in"},
       // Logins only before the host's "/": an "@" or ":" in the path stays there.
-      {"http://h/path@evil.org/", "http", "", "", "h", 0, "path@evil.org/"},
-      {"http://h/a:b/c/", "http", "", "", "h", 0, "a:b/c/"},
+      {"http://h/path@evil.org/", "http", "", "", "h", 0, "path@evil.org"},
+      {"http://h/a:b/c/", "http", "", "", "h", 0, "a:b/c"},
       // An encoded password keeps its "@", ":" and "/".
-      {"http://ann:p%40s%3As%2F@h/x/", "http", "ann", "p@s:s/", "h", 0, "x/"},
-      {"http://ann:p@ss@h/x/", "http", "ann", "p@ss", "h", 0, "x/"},
+      {"http://ann:p%40s%3As%2F@h/x/", "http", "ann", "p@s:s/", "h", 0, "x"},
+      {"http://ann:p@ss@h/x/", "http", "ann", "p@ss", "h", 0, "x"},
       {"proxy.local:3128", "", "", "", "proxy.local", 3128, ""},
       {"127.0.0.1", "", "", "", "127.0.0.1", 0, ""},
+      // The base path is the address without its final "/": an upload's
+      // script, its query, and a folder given with or without the "/".
+      {"http://host/upload/recv.php", "http", "", "", "host", 0, "upload/recv.php"},
+      {"http://host/upload/recv.php/", "http", "", "", "host", 0, "upload/recv.php"},
+      {"http://host:81/recv.php?key=a1", "http", "", "", "host", 81, "recv.php?key=a1"},
+      {"https://host/upload/recv.php:8443", "https", "", "", "host", 8443, "upload/recv.php"},
+      {"http://host/", "http", "", "", "host", 0, ""},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.address);
@@ -68,7 +75,7 @@ TEST(BuildUrl, RoundTripsThroughParseUrlWhateverTheLoginHolds) {
     EXPECT_EQ(parts.User, row.user) << url;
     EXPECT_EQ(parts.Password, row.password) << url;
     EXPECT_EQ(parts.Port, row.port) << url;
-    EXPECT_EQ(parts.BasePath, "tracker/") << url;
+    EXPECT_EQ(parts.BasePath, "tracker") << url;
     EXPECT_TRUE(IsHttps(parts));
   }
   EXPECT_EQ(BuildUrl("https://h/tracker", "", "", 8080), "https://h/tracker:8080");

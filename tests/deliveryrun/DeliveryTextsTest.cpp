@@ -27,6 +27,39 @@ TEST(DeliveryTexts, Body_CarriesTheReportAfterThreeLineBreaksOnlyWhenAsked) {
   EXPECT_EQ(BodyWithReport("Hello", false, "REPORT"), "Hello");
 }
 
+TEST(DeliveryTexts, UploadAddress_PathWithoutTheFinalSlashPortAndLoginFromTheOptionsFirst) {
+  const struct {
+    const char* address;
+    const char* login;
+    const char* password;
+    unsigned port;
+    TUploadAddress expected;
+  } rows[] = {
+      {"http://host/upload/recv.php", "", "", 0, {"host", "upload/recv.php", "", "", 0}},
+      {"http://host/upload/", "", "", 0, {"host", "upload", "", "", 0}},
+      {"https://host:8443/recv.php?key=a1", "", "", 0, {"host", "recv.php?key=a1", "", "", 8443}},
+      // No port in the options nor in the address: the road's own, not 80
+      // because the scheme is not "https" (an FTP server, an HTTPS one
+      // given without a scheme).
+      {"ftp://ann:pw@files.example.org/in", "", "", 0, {"files.example.org", "in", "ann", "pw", 0}},
+      {"host/upload/recv.php", "", "", 0, {"host", "upload/recv.php", "", "", 0}},
+      {"ftp://ann:pw@files.example.org:2121/in",
+       "bob",
+       "secret",
+       21,
+       {"files.example.org", "in", "bob", "secret", 21}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.address);
+    const TUploadAddress address = UploadAddressOf(row.address, row.login, row.password, row.port);
+    EXPECT_EQ(address.Host, row.expected.Host);
+    EXPECT_EQ(address.Path, row.expected.Path);
+    EXPECT_EQ(address.User, row.expected.User);
+    EXPECT_EQ(address.Password, row.expected.Password);
+    EXPECT_EQ(address.Port, row.expected.Port);
+  }
+}
+
 TEST(DeliveryTexts, Outcomes_AFailureWinsAWithdrawnMessageIsNoSuccess) {
   using O = TDeliveryOutcome;
   const struct {

@@ -1,16 +1,19 @@
 """Peers of the delivery run tests: an SMTP server (aiosmtpd, with the mail
 tests' handler: recipients "refused..." are refused, each message is
-journaled as "<n>-message"), an HTTP upload receiver, and a holding
-stand-in Mantis trackers of tools/tracker_server (one keeps its bugs in
-"mantis.json" and closes them all when the file "close-bugs" appears,
-the other refuses every login), and a holding switch: while the file "hold" exists in the journal folder, the peers hold
-their reply to the next message (the test reads the live progress window
-meanwhile and removes the file). Everything that arrives is journaled.
+journaled as "<n>-message"), an HTTP upload receiver and the same receiver
+under TLS (a certificate made by openssl at the start), stand-in Mantis
+trackers of tools/tracker_server (one keeps its bugs in "mantis.json" and
+closes them all when the file "close-bugs" appears, the other refuses every
+login), a stand-in Bugzilla and FogBugz, and a holding switch: while the
+file "hold" exists in the journal folder, the peers hold their reply to the
+next message (the test reads the live progress window meanwhile and removes
+the file). Everything that arrives is journaled.
 
     deliveryrun_driver.py <test program command...>
 """
 import http.server
 import os
+import ssl
 import sys
 import threading
 
@@ -20,6 +23,9 @@ import peers
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "mail"))
 import mail_peers  # noqa: E402  (beside this folder)
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "web"))
+import web_peers  # noqa: E402  (beside this folder)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 "..", "..", "tools", "tracker_server"))
@@ -119,6 +125,17 @@ class BugCloser:
         os.close(self.wake_write)
 
 
+def https_server(handler, tls):
+    """An HTTP server of `handler` under TLS with the (certificate, key) pair."""
+    def make(address):
+        server = http.server.ThreadingHTTPServer(address, handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(*tls)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+        return server
+    return make
+
+
 def refusing_mantis(address):
     """A stand-in Mantis that refuses every login."""
     server = make_server("mantis", address)
@@ -133,12 +150,17 @@ def main():
         handler = upload_handler(run.journal("http"), folder)
         run.start(peers.ThreadedServerPeer(
             lambda address: http.server.ThreadingHTTPServer(address, handler)), "VIPC_HTTP_PORT")
+        tls = web_peers.make_certificate(folder)
+        run.start(peers.ThreadedServerPeer(https_server(handler, tls)), "VIPC_HTTPS_PORT")
         # The filed bugs are kept in "mantis.json" of the journal folder.
         store = os.path.join(folder, "mantis.json")
         mantis = peers.ThreadedServerPeer(lambda address: make_server("mantis", address, store))
         run.start(mantis, "VIPC_MANTIS_PORT")
         run.start(BugCloser(mantis.server, folder))
         run.start(peers.ThreadedServerPeer(refusing_mantis), "VIPC_MANTIS_REFUSING_PORT")
+        for kind in ("bugzilla", "fogbugz"):
+            run.start(peers.ThreadedServerPeer(lambda address, kind=kind: make_server(kind, address)),
+                      "VIPC_%s_PORT" % kind.upper())
         # A port nobody listens on: the server that is down.
         run.set("VIPC_DOWN_PORT", peers.free_port())
         sys.exit(run.execute())

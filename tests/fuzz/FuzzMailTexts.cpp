@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const TUrlParts parts = ParseUrl(BuildUrl("https://h.example.org/tracker", user, password, 8080));
   FUZZ_CHECK(parts.Host == "h.example.org");
   FUZZ_CHECK(parts.Port == 8080);
-  FUZZ_CHECK(parts.BasePath == "tracker/");
+  FUZZ_CHECK(parts.BasePath == "tracker");
   ParseUrl(text);
 
   TMailHeaders headers;

@@ -261,3 +261,15 @@ void TReportFixture::PutOsRecord(const TOsExceptionRecord& record) {
   Memory.Put(kOsRecordAddress,
              std::span(reinterpret_cast<const std::uint8_t*>(&record), sizeof record));
 }
+
+void TReportFixture::PutAccessViolation(std::uint32_t address, bool write, std::uint32_t target) {
+  Exception.IsAccessViolation = true;
+  Exception.OsRecordAddress = kOsRecordAddress;
+  TOsExceptionRecord record{};
+  record.ExceptionCode = 0xC0000005;
+  record.ExceptionAddress = address;
+  record.NumberParameters = 2;
+  record.ExceptionInformation[0] = write ? 1 : 0;
+  record.ExceptionInformation[1] = target;
+  PutOsRecord(record);
+}

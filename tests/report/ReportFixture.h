@@ -100,6 +100,9 @@ struct TReportFixture {
   // The registers of the fault, written at kContextAddress.
   void PutContext(const TRegisterContext& context);
   void PutOsRecord(const TOsExceptionRecord& record);
+  // An access violation at `address` reading (or writing) `target`: the
+  // system's record at kOsRecordAddress, the exception marked as one.
+  void PutAccessViolation(std::uint32_t address, bool write, std::uint32_t target);
   static TRegisterContext FaultContext();
 
  private:

@@ -28,19 +28,11 @@ TEST(ReportGolden, PlainException_AllSectionsWithTheDefaultOptions) {
 TEST(ReportGolden, AccessViolation_MessageRebuiltFromTheReadableRecord) {
   TReportFixture fixture;
   fixture.Exception.ClassName = "EAccessViolation";
-  fixture.Exception.IsAccessViolation = true;
   // The runtime's own message named the module by its short name: the
   // rebuilt one names it by its long name.
   fixture.Exception.Message =
       "Access violation at address 0040100D in module 'BRISOL~1.EXE'. Write of address 00000010";
-  fixture.Exception.OsRecordAddress = kOsRecordAddress;
-  TOsExceptionRecord record{};
-  record.ExceptionCode = 0xC0000005;
-  record.ExceptionAddress = kFaultAddress;
-  record.NumberParameters = 2;
-  record.ExceptionInformation[0] = 1;
-  record.ExceptionInformation[1] = 0x00000010;
-  fixture.PutOsRecord(record);
+  fixture.PutAccessViolation(kFaultAddress, true, 0x00000010);
   fixture.Memory.Put(kFaultAddress, {0x89, 0x50, 0x10, 0x90, 0x90});  // mov [eax+$10], edx
   ExpectGoldenText("access_violation", ReportText(fixture));
 }

@@ -80,18 +80,42 @@ TEST(ReportValues, AccessViolation_RebuiltFromTheRecordWithAndWithoutAModule) {
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Case);
     TReportFixture fixture;
-    fixture.Exception.IsAccessViolation = true;
     fixture.Exception.Message = row.Message;
-    fixture.Exception.OsRecordAddress = kOsRecordAddress;
-    TOsExceptionRecord record{};
-    record.ExceptionCode = 0xC0000005;
-    record.ExceptionAddress = row.Address;
-    record.NumberParameters = 2;
-    record.ExceptionInformation[0] = row.Write;
-    record.ExceptionInformation[1] = row.Target;
-    fixture.PutOsRecord(record);
+    fixture.PutAccessViolation(row.Address, row.Write != 0, row.Target);
     EXPECT_EQ(Message(fixture), row.Expected);
   }
+}
+
+TEST(ReportValues, KeptWithTheReport_TheRebuiltMessageAndTheValuesOfHiddenItems) {
+  TReportFixture fixture;
+  fixture.Exception.ClassName = "EAccessViolation";
+  // The system's own text, without the module.
+  fixture.Exception.Message = "Access violation at address 0040100D. Write of address 00000010";
+  fixture.PutAccessViolation(kFaultAddress, true, 0x00000010);
+  fixture.System.Values[siApplicationVersion] = "1.0.0.0";
+  fixture.System.Values[siOsType] = "Microsoft Windows XP";
+  fixture.System.Values[siOsBuild] = "2600";
+  const TBugReport shown = BuildBugReport(fixture.Exception, fixture.Sources());
+  // 1.3, 2.5, 2.6, 6.1 and 6.2 left out of the text.
+  std::uint64_t hiddenBits = 0;
+  for (const int bit : {2, 10, 11, 36, 37}) hiddenBits |= std::uint64_t{1} << bit;
+  fixture.Options.SetGeneralFieldsShown(kAllGeneralFieldsShown & ~hiddenBits);
+  const TBugReport hidden = BuildBugReport(fixture.Exception, fixture.Sources());
+  EXPECT_EQ(hidden.Text.find("  2.6 "), std::string::npos);
+  for (const TBugReport* report : {&shown, &hidden}) {
+    SCOPED_TRACE(report == &shown ? "shown" : "hidden");
+    EXPECT_EQ(report->ExceptionMessage,
+              "Access violation at address 0040100D in module 'BRISOL~1.EXE'. Write of address "
+              "00000010.");
+    EXPECT_EQ(report->ExceptionType, "EAccessViolation");
+    EXPECT_EQ(report->Version, "1.0.0.0");
+    EXPECT_EQ(report->OsType, "Microsoft Windows XP");
+    EXPECT_EQ(report->OsBuild, "2600");
+  }
+  // The value the text shows is the same one.
+  EXPECT_NE(shown.Text.find("2.6 Message"), std::string::npos);
+  EXPECT_NE(shown.Text.find(": " + shown.ExceptionMessage + "\r\n"), std::string::npos)
+      << shown.GeneralText;
 }
 
 TEST(ReportValues, AccessViolation_UnreadableRecordKeepsTheExceptionsMessage) {
