@@ -37,6 +37,13 @@ HWND WaitForDialog(DWORD processId, const std::string& caption, DWORD millisecon
 // True once `window` is gone, waited for up to `milliseconds`.
 bool WaitUntilGone(HWND window, DWORD milliseconds = 60000);
 SeenDialog ReadDialog(HWND window);
+// Has the window, its frame and its children painted before it returns: the
+// thread that owns them paints them while this waits (also across
+// processes).
+void PaintNow(HWND window);
+// A window's whole text (WM_GETTEXT after WM_GETTEXTLENGTH), also of another
+// process's window.
+std::string WindowText(HWND window);
 
 void ClickButton(HWND dialog, int id);
 // Types `text` into the control as key presses of characters.

@@ -1,0 +1,247 @@
+// The detailed dialog in the tests: shown over the report fixture's
+// exception (its report's sections, call stack, modules and processes), and
+// read and worked from the answering thread as a person and a screen reader
+// would: tabs clicked, list cells and rich text read through the controls'
+// messages, pixels read from the screen.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialogs/detailed/EDetailedDialog.h"
+#include "dialogs/detailed/EDetailedResources.h"
+#include "dialogs/detailed/EDetailedSettings.h"
+#include "core/ECoreSystemServices.h"
+#include "report/EReportText.h"
+#include "tests/dialogs/DialogDriver.h"
+#include "tests/report/ReportFixture.h"
+
+// The fixture's report and the detailed dialog showing it.
+struct TDetailedFixture {
+  TReportFixture Report;
+  TBugReport Bug;
+  std::unique_ptr<TDetailedDialog> Dialog;
+
+  TDetailedFixture() {
+    Report.Options.SetLogFlags(LogModulesAndProcesses | LogAssemblerAndCpu);
+    Bug = BuildBugReport(Report.Exception, Report.Sources());
+    TDetailedContent content;
+    content.GeneralText = Bug.GeneralText;
+    content.AssemblerText = Bug.AssemblerText;
+    content.CpuText = Bug.CpuText;
+    content.Stack = &Report.Stack;
+    content.Threads = &Report.Threads;
+    content.Modules = &Report.Snapshot;
+    content.Processes = &Report.Snapshot;
+    Dialog = std::make_unique<TDetailedDialog>(content);
+  }
+};
+
+// The options of a detailed dialog that opens expanded with all six tabs.
+inline void OpenExpanded(TDovaroModuleOptions& options, int firstTab = 0) {
+  options.SetLogFlags(LogModulesAndProcesses | LogAssemblerAndCpu);
+  options.SetDialogFlags(static_cast<std::uint16_t>(options.DialogFlags() | DlgOpenDetailed));
+  options.SetFirstTab(static_cast<std::uint8_t>(firstTab));
+}
+
+// Forgets the detailed window's place and the lists' column widths.
+inline void ForgetDetailedSettings() {
+  for (const char* key : {"Width", "Height", "Left", "Top", "WindowsState"})
+    IniWrite(kDialogSettingsFile, kCoordinatesSection, key, "");
+  for (TDetailedList list :
+       {TDetailedList::CallStack, TDetailedList::Modules, TDetailedList::Processes}) {
+    for (std::size_t i = 0; i < DefaultColumnWidths(list).size(); ++i)
+      IniWrite(kDialogSettingsFile, kCoordinatesSection, ColumnKey(list, static_cast<int>(i)), "");
+  }
+}
+
+inline std::string StoredSetting(const char* key) {
+  return IniRead(kDialogSettingsFile, kCoordinatesSection, key, "");
+}
+
+// Waits (bounded) until `condition` holds.
+inline bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds = 30000) {
+  const DWORD start = GetTickCount();
+  while (!condition()) {
+    if (GetTickCount() - start >= milliseconds) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+// The page shown now: the dialog's visible child dialog.
+inline HWND CurrentPage(HWND dialog) {
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char className[16] = {};
+    GetClassNameA(child, className, sizeof className);
+    if (std::string(className) == "#32770" && IsWindowVisible(child)) return child;
+  }
+  return nullptr;
+}
+
+inline std::string PageLabel(HWND dialog) {
+  HWND page = CurrentPage(dialog);
+  return page ? WindowText(GetDlgItem(page, IDC_PAGE_LABEL)) : std::string();
+}
+
+inline HWND PageContent(HWND dialog) {
+  HWND page = CurrentPage(dialog);
+  return page ? GetDlgItem(page, IDC_PAGE_CONTENT) : nullptr;
+}
+
+inline LPARAM ClientPoint(POINT point) {
+  return MAKELPARAM(point.x, point.y);
+}
+
+// A left click (down and up) at `point` of the window's client area.
+inline void ClickAt(HWND window, POINT point) {
+  PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(point));
+  PostMessageA(window, WM_LBUTTONUP, 0, ClientPoint(point));
+}
+
+inline void DoubleClickAt(HWND window, POINT point) {
+  ClickAt(window, point);
+  PostMessageA(window, WM_LBUTTONDBLCLK, MK_LBUTTON, ClientPoint(point));
+  PostMessageA(window, WM_LBUTTONUP, 0, ClientPoint(point));
+}
+
+// Presses a button and returns once the dialog has done what it asks (the
+// click is sent, not posted).
+inline void PressButton(HWND dialog, int id) {
+  SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+// Clicks tab `tab` and waits until its page shows `label`.
+inline bool SelectTab(HWND dialog, int tab, const std::string& label) {
+  HWND tabs = GetDlgItem(dialog, IDC_DETAILED_TABS);
+  RECT r{};
+  SendMessageA(tabs, TCM_GETITEMRECT, tab, reinterpret_cast<LPARAM>(&r));
+  ClickAt(tabs, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  return WaitFor([&] { return PageLabel(dialog) == label; });
+}
+
+inline std::vector<std::string> TabTexts(HWND dialog) {
+  HWND tabs = GetDlgItem(dialog, IDC_DETAILED_TABS);
+  std::vector<std::string> texts;
+  const int count = static_cast<int>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    char text[64] = {};
+    TCITEMA item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(tabs, TCM_GETITEMA, i, reinterpret_cast<LPARAM>(&item));
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// Every cell of a list view as LVM_GETITEMTEXT gives it, row by row.
+inline std::vector<std::vector<std::string>> ListCells(HWND list) {
+  const int columns = static_cast<int>(SendMessageA(
+      reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0)), HDM_GETITEMCOUNT, 0, 0));
+  const int rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(rows));
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      char text[512] = {};
+      LVITEMA item{};
+      item.iSubItem = column;
+      item.pszText = text;
+      item.cchTextMax = sizeof text;
+      SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
+      cells[static_cast<std::size_t>(row)].push_back(text);
+    }
+  }
+  return cells;
+}
+
+inline std::vector<std::string> ColumnCaptions(HWND list) {
+  HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+  std::vector<std::string> captions;
+  const int count = static_cast<int>(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    char text[64] = {};
+    HDITEMA item{};
+    item.mask = HDI_TEXT;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    SendMessageA(header, HDM_GETITEMA, i, reinterpret_cast<LPARAM>(&item));
+    captions.push_back(text);
+  }
+  return captions;
+}
+
+// The rows of a list as the dialog lists them: the visible rows' texts,
+// padded to `columns` cells.
+inline std::vector<std::vector<std::string>> ExpectedCells(const TListViewItems& items,
+                                                           std::size_t columns) {
+  std::vector<std::vector<std::string>> cells;
+  for (std::size_t index : items.VisibleRows()) {
+    std::vector<std::string> row = items.Row(index).Texts;
+    row.resize(columns);
+    cells.push_back(row);
+  }
+  return cells;
+}
+
+inline RECT ItemRect(HWND list, int item) {
+  RECT r{};
+  r.left = LVIR_BOUNDS;
+  SendMessageA(list, LVM_GETITEMRECT, item, reinterpret_cast<LPARAM>(&r));
+  return r;
+}
+
+inline int ItemCount(HWND list) {
+  return static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+}
+
+inline int SelectedItem(HWND list) {
+  return static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, -1, LVNI_SELECTED));
+}
+
+// The colour of one pixel of the screen, as the screen shows it.
+inline COLORREF ScreenPixel(int x, int y) {
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = 1;
+  info.bmiHeader.biHeight = 1;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, 1, 1, screen, x, y, SRCCOPY);
+  GdiFlush();
+  const auto* pixel = static_cast<const unsigned char*>(bits);
+  const COLORREF colour = RGB(pixel[2], pixel[1], pixel[0]);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return colour;
+}
+
+// The window's rectangle and its frame's thickness (the client's left edge).
+struct TFrameGeometry {
+  RECT Window{};
+  int Frame = 0;
+  int CaptionBottom = 0;  // screen y of the client's top
+};
+inline TFrameGeometry FrameGeometry(HWND window) {
+  TFrameGeometry g;
+  GetWindowRect(window, &g.Window);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  g.Frame = origin.x - g.Window.left;
+  g.CaptionBottom = origin.y;
+  return g;
+}
