@@ -26,6 +26,10 @@ struct TBugReport {
   // web answer put before the report.
   std::string LeadIn;
   std::string BugId;  // item 2.7
+  // The assembler section and the CPU block as the full report holds them,
+  // for the pages of the detailed dialog.
+  std::string AssemblerText;
+  std::string CpuText;
 };
 
 // The general text, CR LF, the call stack block, the modules and processes
