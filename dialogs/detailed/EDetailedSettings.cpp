@@ -4,28 +4,44 @@
 #include <exception>
 
 #include "core/ECoreSystemServices.h"
+#include "dialogs/EDialogs.h"
+#include "platform/runtime/IniFile.h"
 #include "platform/runtime/TextTrim.h"
 
 namespace {
 
-constexpr char kSettingsFile[] = "ZuderaDod.ini";
 constexpr char kWidthKey[] = "Width";
 constexpr char kHeightKey[] = "Height";
 constexpr char kLeftKey[] = "Left";
 constexpr char kTopKey[] = "Top";
 constexpr char kStateKey[] = "WindowsState";
 
-std::string Read(const std::string& key) {
-  return IniRead(kSettingsFile, kCoordinatesSection, key, "");
-}
-
-void Write(const std::string& key, int value) {
-  try {
-    IniWrite(kSettingsFile, kCoordinatesSection, key, std::to_string(value));
-  } catch (const std::exception&) {
-    // No writable place: the dialog opens with the defaults next time.
+// The settings file, found once for all the values read or written
+// together; none when there is no place for it (reads then give the
+// defaults, writes are dropped: the dialog goes on).
+class TSettings {
+ public:
+  TSettings() {
+    try {
+      file_.emplace(IniFileLocation(kDialogSettingsFile));
+    } catch (const std::exception&) {
+    }
   }
-}
+  std::string Read(const std::string& key) const {
+    return file_ ? file_->ReadString(kCoordinatesSection, key, "") : std::string();
+  }
+  void Write(const std::string& key, int value) {
+    if (!file_) return;
+    try {
+      file_->WriteString(kCoordinatesSection, key, std::to_string(value));
+    } catch (const std::exception&) {
+      // Refused: the dialog opens with the defaults next time.
+    }
+  }
+
+ private:
+  std::optional<TIniFile> file_;
+};
 
 std::optional<int> Number(const std::string& text) {
   const std::string_view trimmed = TrimBlanks(text);
@@ -67,35 +83,39 @@ int SettingNumber(const std::string& text, int fallback) {
 }
 
 TDetailedPlacement ReadPlacement() {
+  const TSettings settings;
   TDetailedPlacement placement;
-  placement.Width = SettingNumber(Read(kWidthKey), placement.Width);
-  placement.Height = SettingNumber(Read(kHeightKey), placement.Height);
-  placement.Left = Number(Read(kLeftKey));
-  placement.Top = Number(Read(kTopKey));
-  placement.State = SettingNumber(Read(kStateKey), placement.State);
+  placement.Width = SettingNumber(settings.Read(kWidthKey), placement.Width);
+  placement.Height = SettingNumber(settings.Read(kHeightKey), placement.Height);
+  placement.Left = Number(settings.Read(kLeftKey));
+  placement.Top = Number(settings.Read(kTopKey));
+  placement.State = SettingNumber(settings.Read(kStateKey), placement.State);
   return placement;
 }
 
 void WritePlacement(const TDetailedPlacement& placement) {
+  TSettings settings;
   if (placement.State == wsNormal) {
-    Write(kWidthKey, placement.Width);
-    Write(kHeightKey, placement.Height);
-    if (placement.Left) Write(kLeftKey, *placement.Left);
-    if (placement.Top) Write(kTopKey, *placement.Top);
+    settings.Write(kWidthKey, placement.Width);
+    settings.Write(kHeightKey, placement.Height);
+    if (placement.Left) settings.Write(kLeftKey, *placement.Left);
+    if (placement.Top) settings.Write(kTopKey, *placement.Top);
   }
-  Write(kStateKey, placement.State);
+  settings.Write(kStateKey, placement.State);
 }
 
 std::vector<int> ReadColumnWidths(TDetailedList list) {
+  const TSettings settings;
   std::vector<int> widths = DefaultColumnWidths(list);
   for (std::size_t i = 0; i < widths.size(); ++i) {
-    widths[i] = SettingNumber(Read(ColumnKey(list, static_cast<int>(i))), widths[i]);
+    widths[i] = SettingNumber(settings.Read(ColumnKey(list, static_cast<int>(i))), widths[i]);
   }
   return widths;
 }
 
 void WriteColumnWidths(TDetailedList list, const std::vector<int>& widths) {
+  TSettings settings;
   for (std::size_t i = 0; i < widths.size(); ++i) {
-    Write(ColumnKey(list, static_cast<int>(i)), widths[i]);
+    settings.Write(ColumnKey(list, static_cast<int>(i)), widths[i]);
   }
 }

@@ -2,7 +2,7 @@
 // the detailed window's rectangle and state, and the column widths of its
 // three lists, all as decimal text. A value that cannot be read gives its
 // default; a failing write is dropped (the dialog goes on). No windows.h:
-// the file is reached through the options unit's IniRead and IniWrite.
+// the file is found through the options unit and read through the runtime.
 #pragma once
 
 #include <optional>
