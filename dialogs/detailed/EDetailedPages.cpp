@@ -180,10 +180,15 @@ INT_PTR TDetailedPageWindow::Message(UINT message, WPARAM w, LPARAM l) {
       if (listWindow_ && item.CtlType == ODT_LISTVIEW) listWindow_->Draw(item);
       return TRUE;
     }
-    case WM_NOTIFY:
-      if (host_.Activity) host_.Activity();
-      Notify(*reinterpret_cast<const NMHDR*>(l));
+    case WM_NOTIFY: {
+      auto& header = *reinterpret_cast<NMHDR*>(l);
+      // The list asking for what it paints is no activity of the user's.
+      const bool painting = header.code == LVN_GETDISPINFOA || header.code == LVN_GETDISPINFOW ||
+                            header.code == NM_CUSTOMDRAW;
+      if (!painting && host_.Activity) host_.Activity();
+      Notify(header);
       return FALSE;
+    }
     case WM_COMMAND:
       if (host_.Activity) host_.Activity();
       if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) host_.Command(LOWORD(w));
@@ -202,10 +207,12 @@ INT_PTR TDetailedPageWindow::Message(UINT message, WPARAM w, LPARAM l) {
   }
 }
 
-void TDetailedPageWindow::Notify(const NMHDR& header) {
+void TDetailedPageWindow::Notify(NMHDR& header) {
   if (!listWindow_ || header.hwndFrom != listWindow_->Window()) return;
   const auto& activate = reinterpret_cast<const NMITEMACTIVATE&>(header);
-  if (header.code == NM_CLICK) {
+  if (header.code == LVN_GETDISPINFOA || header.code == LVN_GETDISPINFOW) {
+    listWindow_->DisplayInfo(header);
+  } else if (header.code == NM_CLICK) {
     listWindow_->Click(activate.iItem, activate.ptAction);
   } else if (header.code == LVN_ITEMACTIVATE) {
     const std::optional<std::size_t> row = listWindow_->Activate(activate.iItem);

@@ -69,7 +69,7 @@ class TDetailedPageWindow {
   INT_PTR Message(UINT message, WPARAM w, LPARAM l);
   void FillRichText(HWND content);
   void FillList(HWND content);
-  void Notify(const NMHDR& header);
+  void Notify(NMHDR& header);
 
   HWND dialog_;
   HWND tabs_;

@@ -103,64 +103,49 @@ std::vector<int> TListViewWindow::ColumnWidths() const {
   return widths;
 }
 
-void TListViewWindow::InsertRow(int position, std::size_t index) {
-  const TListViewRow& row = items_.Row(index);
-  LVITEMA item{};
-  item.mask = LVIF_TEXT | LVIF_PARAM | LVIF_IMAGE;
-  item.iItem = position;
-  item.iImage = row.Icon;
-  item.lParam = static_cast<LPARAM>(index);
-  item.pszText = const_cast<char*>(row.Texts.empty() ? "" : row.Texts[0].c_str());
-  const auto at =
-      static_cast<int>(SendMessageA(list_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-  for (std::size_t column = 1; column < row.Texts.size(); ++column) {
-    LVITEMA cell{};
-    cell.iSubItem = static_cast<int>(column);
-    cell.pszText = const_cast<char*>(row.Texts[column].c_str());
-    SendMessageA(list_, LVM_SETITEMTEXTA, at, reinterpret_cast<LPARAM>(&cell));
-  }
-}
-
 void TListViewWindow::Fill() {
-  SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
-  SendMessageA(list_, LVM_DELETEALLITEMS, 0, 0);
-  const std::vector<std::size_t> visible = items_.VisibleRows();
-  SendMessageA(list_, LVM_SETITEMCOUNT, visible.size(), 0);
-  int position = 0;
-  for (std::size_t index : visible) InsertRow(position++, index);
-  SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
+  visible_ = items_.VisibleRows();
+  SendMessageA(list_, LVM_SETITEMCOUNT, visible_.size(), LVSICF_NOSCROLL);
+  InvalidateRect(list_, nullptr, TRUE);
 }
 
 std::optional<std::size_t> TListViewWindow::RowOf(int item) const {
-  if (item < 0) return std::nullopt;
-  LVITEMA query{};
-  query.mask = LVIF_PARAM;
-  query.iItem = item;
-  if (!SendMessageA(list_, LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&query))) return std::nullopt;
-  const auto row = static_cast<std::size_t>(query.lParam);
-  if (row >= items_.Count()) return std::nullopt;
-  return row;
+  if (item < 0 || static_cast<std::size_t>(item) >= visible_.size()) return std::nullopt;
+  return visible_[static_cast<std::size_t>(item)];
+}
+
+void TListViewWindow::DisplayInfo(NMHDR& header) const {
+  const bool wide = header.code == LVN_GETDISPINFOW;
+  // The two forms share their layout up to the text's pointer.
+  LVITEMA& item = reinterpret_cast<NMLVDISPINFOA&>(header).item;
+  const std::optional<std::size_t> row = RowOf(item.iItem);
+  if (!row) return;
+  const TListViewRow& data = items_.Row(*row);
+  if (item.mask & LVIF_PARAM) item.lParam = static_cast<LPARAM>(*row);
+  if (item.mask & LVIF_IMAGE) item.iImage = item.iSubItem == 0 ? data.Icon : -1;
+  if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
+  const auto column = static_cast<std::size_t>(item.iSubItem);
+  const std::string& text = column < data.Texts.size() ? data.Texts[column] : std::string();
+  if (wide) {
+    auto* out = reinterpret_cast<LPWSTR>(item.pszText);
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()),
+                                           out, item.cchTextMax - 1);
+    out[length] = L'\0';
+  } else {
+    lstrcpynA(item.pszText, text.c_str(), item.cchTextMax);
+  }
 }
 
 void TListViewWindow::Toggle(int item) {
   const std::optional<std::size_t> row = RowOf(item);
-  if (!row) return;
-  const std::size_t before = items_.VisibleRows().size();
-  if (!items_.Toggle(*row)) return;
-  const std::vector<std::size_t> after = items_.VisibleRows();
-  // The block's rows leave or come back right after the header.
-  SendMessageA(list_, WM_SETREDRAW, FALSE, 0);
-  if (after.size() < before) {
-    for (std::size_t i = after.size(); i < before; ++i) {
-      SendMessageA(list_, LVM_DELETEITEM, item + 1, 0);
-    }
-  } else {
-    for (std::size_t i = 0; i < after.size() - before; ++i) {
-      InsertRow(item + 1 + static_cast<int>(i), after[item + 1 + i]);
-    }
-  }
-  SendMessageA(list_, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(list_, nullptr, TRUE);
+  if (!row || !items_.Toggle(*row)) return;
+  // The block's rows leave or come back right after the header, which stays
+  // where it was and keeps the selection.
+  Fill();
+  LVITEMA state{};
+  state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  state.state = LVIS_SELECTED | LVIS_FOCUSED;
+  SendMessageA(list_, LVM_SETITEMSTATE, item, reinterpret_cast<LPARAM>(&state));
 }
 
 void TListViewWindow::Click(int item, POINT point) {

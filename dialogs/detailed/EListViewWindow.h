@@ -1,9 +1,10 @@
 // The owner-drawn report-style list view of a detailed dialog's page: it
-// holds the rows of a TListViewItems, lists the visible ones (each cell's
-// text in the control, so LVM_GETITEMTEXT reads what the paint shows), paints
-// them with the row icons and the header rows' glyphs in the list's colours,
-// and folds a header's block when its glyph is clicked or the header is
-// activated. On the page's thread.
+// holds the rows of a TListViewItems and shows the visible ones as the items
+// of a list whose data it keeps (LVS_OWNERDATA: the control asks for each
+// cell's text, so LVM_GETITEMTEXT reads what the paint shows, and a long call
+// stack is listed at once), paints them with the row icons and the header
+// rows' glyphs in the list's colours, and folds a header's block when its
+// glyph is clicked or the header is activated. On the page's thread.
 #pragma once
 
 #include <windows.h>
@@ -44,6 +45,9 @@ class TListViewWindow {
 
   // WM_DRAWITEM of the list.
   void Draw(const DRAWITEMSTRUCT& item) const;
+  // LVN_GETDISPINFOA or LVN_GETDISPINFOW of the list: an item's texts, icon
+  // and row index.
+  void DisplayInfo(NMHDR& header) const;
   // A click at `point` (the list's client coordinates) on list item `item`:
   // a header's block folds or unfolds when the click hits its glyph.
   void Click(int item, POINT point);
@@ -55,12 +59,12 @@ class TListViewWindow {
   void Fill();
   void Toggle(int item);
   std::optional<std::size_t> RowOf(int item) const;
-  void InsertRow(int position, std::size_t row);
   void DrawHeader(HDC dc, const RECT& r, const TListViewRow& row) const;
   void DrawData(HDC dc, const RECT& r, const TListViewRow& row) const;
 
   HWND list_;
   TListViewItems items_;
+  std::vector<std::size_t> visible_;  // the row of each item of the list
   std::vector<bool> rightAligned_;
   HIMAGELIST images_ = nullptr;
   HBITMAP plus_ = nullptr;
