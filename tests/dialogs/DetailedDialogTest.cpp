@@ -262,7 +262,7 @@ TEST(DetailedDialog, Pages_EachContentHoldsTheReportsSectionOrTheListsRows) {
             page.firstVisibleLine = SendMessageA(content, EM_GETFIRSTVISIBLELINE, 0, 0);
           } else {
             page.columns = ColumnCaptions(content);
-            page.cells = ListCells(content);
+            page.cells = ListViewCells(content);
           }
           seen.push_back(page);
         }
@@ -319,7 +319,7 @@ TEST(DetailedDialog, CallStack_AHeaderFoldsAndUnfoldsOnlyWhenItsGlyphIsClicked) 
         ClickAt(list, {first.left + 7, first.top + 7});
         WaitFor([&] { return ItemCount(list) == initial - 5; });
         afterGlyph = ItemCount(list);
-        folded = ListCells(list);
+        folded = ListViewCells(list);
         PaintNow(window);
         EXPECT_TRUE(SaveWindowPng(window, ScreenshotPath("detailed-call-stack-folded")));
         ClickAt(list, {first.left + 3, first.top + 11});

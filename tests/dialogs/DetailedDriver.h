@@ -94,20 +94,10 @@ inline HWND PageContent(HWND dialog) {
   return page ? GetDlgItem(page, IDC_PAGE_CONTENT) : nullptr;
 }
 
-inline LPARAM ClientPoint(POINT point) {
-  return MAKELPARAM(point.x, point.y);
-}
-
-// A left click (down and up) at `point` of the window's client area.
-inline void ClickAt(HWND window, POINT point) {
-  PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(point));
-  PostMessageA(window, WM_LBUTTONUP, 0, ClientPoint(point));
-}
-
 inline void DoubleClickAt(HWND window, POINT point) {
   ClickAt(window, point);
-  PostMessageA(window, WM_LBUTTONDBLCLK, MK_LBUTTON, ClientPoint(point));
-  PostMessageA(window, WM_LBUTTONUP, 0, ClientPoint(point));
+  PostMessageA(window, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(point.x, point.y));
+  PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
 }
 
 // Presses a button and returns once the dialog has done what it asks (the
@@ -119,8 +109,7 @@ inline void PressButton(HWND dialog, int id) {
 // Clicks tab `tab` and waits until its page shows `label`.
 inline bool SelectTab(HWND dialog, int tab, const std::string& label) {
   HWND tabs = GetDlgItem(dialog, IDC_DETAILED_TABS);
-  RECT r{};
-  SendMessageA(tabs, TCM_GETITEMRECT, tab, reinterpret_cast<LPARAM>(&r));
+  const RECT r = ControlItemRect(tabs, TCM_GETITEMRECT, tab);
   ClickAt(tabs, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
   return WaitFor([&] { return PageLabel(dialog) == label; });
 }
@@ -139,26 +128,6 @@ inline std::vector<std::string> TabTexts(HWND dialog) {
     texts.push_back(text);
   }
   return texts;
-}
-
-// Every cell of a list view as LVM_GETITEMTEXT gives it, row by row.
-inline std::vector<std::vector<std::string>> ListCells(HWND list) {
-  const int columns = static_cast<int>(SendMessageA(
-      reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0)), HDM_GETITEMCOUNT, 0, 0));
-  const int rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
-  std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(rows));
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      char text[512] = {};
-      LVITEMA item{};
-      item.iSubItem = column;
-      item.pszText = text;
-      item.cchTextMax = sizeof text;
-      SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(&item));
-      cells[static_cast<std::size_t>(row)].push_back(text);
-    }
-  }
-  return cells;
 }
 
 inline std::vector<std::string> ColumnCaptions(HWND list) {
@@ -191,10 +160,7 @@ inline std::vector<std::vector<std::string>> ExpectedCells(const TListViewItems&
 }
 
 inline RECT ItemRect(HWND list, int item) {
-  RECT r{};
-  r.left = LVIR_BOUNDS;
-  SendMessageA(list, LVM_GETITEMRECT, item, reinterpret_cast<LPARAM>(&r));
-  return r;
+  return ControlItemRect(list, LVM_GETITEMRECT, item, LVIR_BOUNDS);
 }
 
 inline int ItemCount(HWND list) {
