@@ -161,6 +161,11 @@ class TDetailedWindow {
         LoadImageA(DialogResourceModule(), EL_ERROR_NAME, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
     SetTexts();
     SetBoxes();
+    // The texts do not change while the dialog is open: measured once.
+    buttonWidth_ = ButtonWidth();
+    const std::string link = options_.Text(TTextId::SupportPageLink);
+    linkWidth_ = TextWidth(dialog_, fonts_.Underlined, link.c_str());
+    linkHeight_ = LineHeight(dialog_, fonts_.Underlined);
     InsertTabs();
     ApplyMode();
     frame_.Show(Control(IDC_DETAILED_OK));
@@ -322,7 +327,7 @@ class TDetailedWindow {
     in.ClientWidth = client.right;
     in.ClientHeight = client.bottom;
     in.ExtraHeight = extra_;
-    in.ButtonWidth = ButtonWidth();
+    in.ButtonWidth = buttonWidth_;
     in.ShowTerminate = options_.TerminateAction() != 0 &&
                        exception_.HandledCount > options_.TerminateButtonAfter();
     in.ShowCustom = Flags() & DlgShowHelpButton;
@@ -330,9 +335,8 @@ class TDetailedWindow {
     in.Detailed = detailed_;
     in.Offer = offer_;
     in.CheckBoxHeight = kCheckBoxHeight;
-    const std::string link = options_.Text(TTextId::SupportPageLink);
-    in.LinkWidth = TextWidth(dialog_, fonts_.Underlined, link.c_str());
-    in.LinkHeight = LineHeight(dialog_, fonts_.Underlined);
+    in.LinkWidth = linkWidth_;
+    in.LinkHeight = linkHeight_;
     TDetailedLayout layout = LayOutDetailedDialog(in);
     if (!detailed_) layout.Controls[IDC_DETAILED_MESSAGE] = collapsedLabel_;
     for (int id : {IDC_DETAILED_TERMINATE, IDC_DETAILED_CUSTOM, IDC_DETAILED_OK,
@@ -509,6 +513,9 @@ class TDetailedWindow {
   HBITMAP bitmap_ = nullptr;
   TBottomOffer offer_;
   int extra_ = 0;
+  int buttonWidth_ = 0;
+  int linkWidth_ = 0;
+  int linkHeight_ = 0;
   TTabSet tabs_;
   bool detailed_ = false;
   TDetailedPlacement placement_;

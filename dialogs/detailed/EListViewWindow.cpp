@@ -32,14 +32,25 @@ COLORREF HeaderTextColour(THeaderKind kind) {
   }
 }
 
-// Lets Enter reach the list (for activating a row) instead of the dialog's
-// default button.
+// Enter in the list activates the focused row (instead of pressing the
+// dialog's default button): the list tells its parent as a double click
+// does, with the row's item.
 LRESULT CALLBACK ListSubclass(HWND window, UINT message, WPARAM w, LPARAM l, UINT_PTR, DWORD_PTR) {
   if (message == WM_GETDLGCODE) {
     const auto* key = reinterpret_cast<const MSG*>(l);
     LRESULT code = DefSubclassProc(window, message, w, l);
     if (key && key->message == WM_KEYDOWN && key->wParam == VK_RETURN) code |= DLGC_WANTMESSAGE;
     return code;
+  }
+  if (message == WM_KEYDOWN && w == VK_RETURN) {
+    NMITEMACTIVATE activate{};
+    activate.hdr.hwndFrom = window;
+    activate.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(window));
+    activate.hdr.code = LVN_ITEMACTIVATE;
+    activate.iItem = static_cast<int>(SendMessageA(window, LVM_GETNEXTITEM, -1, LVNI_FOCUSED));
+    SendMessageA(GetParent(window), WM_NOTIFY, activate.hdr.idFrom,
+                 reinterpret_cast<LPARAM>(&activate));
+    return 0;
   }
   return DefSubclassProc(window, message, w, l);
 }
@@ -173,14 +184,22 @@ void TListViewWindow::Draw(const DRAWITEMSTRUCT& item) const {
   const std::optional<std::size_t> index = RowOf(static_cast<int>(item.itemID));
   if (!index) return;
   const TListViewRow& row = items_.Row(*index);
-  HDC dc = item.hDC;
-  const RECT& r = item.rcItem;
+  // The row is drawn in memory and put on the screen at once.
+  const RECT& target = item.rcItem;
+  const int width = target.right - target.left;
+  const int height = target.bottom - target.top;
+  if (width <= 0 || height <= 0) return;
+  HDC dc = CreateCompatibleDC(item.hDC);
+  HBITMAP picture = CreateCompatibleBitmap(item.hDC, width, height);
+  HGDIOBJ oldPicture = SelectObject(dc, picture);
+  HGDIOBJ oldFont =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(list_, WM_GETFONT, 0, 0)));
+  const RECT r{0, 0, width, height};
   const bool selected = (item.itemState & ODS_SELECTED) != 0;
   FillColour(dc, r,
              selected     ? kListSelectedBackground
              : row.Header ? kListHeaderBand
                           : kListBackground);
-  const int save = SaveDC(dc);
   SetBkMode(dc, TRANSPARENT);
   if (row.Header) {
     DrawHeader(dc, r, row);
@@ -194,7 +213,11 @@ void TListViewWindow::Draw(const DRAWITEMSTRUCT& item) const {
     FrameRect(dc, &r, frame);
     DeleteObject(frame);
   }
-  RestoreDC(dc, save);
+  BitBlt(item.hDC, target.left, target.top, width, height, dc, 0, 0, SRCCOPY);
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldPicture);
+  DeleteObject(picture);
+  DeleteDC(dc);
 }
 
 void TListViewWindow::DrawHeader(HDC dc, const RECT& r, const TListViewRow& row) const {

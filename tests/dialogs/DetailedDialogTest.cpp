@@ -297,7 +297,8 @@ TEST(DetailedDialog, CallStack_AHeaderFoldsAndUnfoldsOnlyWhenItsGlyphIsClicked) 
   TRecordingEvents events;
   events.detailed = fixture.Dialog.get();
   int initial = 0, besideSelected = -1, afterBeside = 0, afterSecondGlyph = 0, afterGlyph = 0;
-  int afterUnfold = 0, afterActivate = 0;
+  int afterUnfold = 0, afterActivate = 0, afterEnter = 0;
+  bool stillOpen = false;
   std::vector<std::vector<std::string>> folded;
   const TDialogRun run = RunDialog(
       dialogs, dkDetailed, ExceptionFor(options), events, [&](HWND window, const SeenDialog&, int) {
@@ -330,6 +331,11 @@ TEST(DetailedDialog, CallStack_AHeaderFoldsAndUnfoldsOnlyWhenItsGlyphIsClicked) 
         DoubleClickAt(list, {again.left + 60, again.top + 7});
         WaitFor([&] { return ItemCount(list) == initial; });
         afterActivate = ItemCount(list);
+        // Enter in the list activates the focused header: it does not press OK.
+        PressKey(list, VK_RETURN);
+        WaitFor([&] { return ItemCount(list) == initial - 2; });
+        afterEnter = ItemCount(list);
+        stillOpen = IsWindowVisible(window) != FALSE;
         ClickButton(window, IDC_DETAILED_OK);
       });
   ASSERT_TRUE(run.answered);
@@ -344,6 +350,8 @@ TEST(DetailedDialog, CallStack_AHeaderFoldsAndUnfoldsOnlyWhenItsGlyphIsClicked) 
   EXPECT_EQ(folded[2][0], "Running Thread: ID=1300; Priority=15; Class=TSendThread");
   EXPECT_EQ(afterUnfold, initial - 2) << "unfolded again by its glyph";
   EXPECT_EQ(afterActivate, initial) << "the second header unfolded by activating it";
+  EXPECT_EQ(afterEnter, initial - 2) << "and folded again by Enter";
+  EXPECT_TRUE(stillOpen);
 }
 
 TEST(DetailedDialog, BottomArea_WhatIsOfferedAndItsExtraHeight) {
