@@ -20,6 +20,7 @@
 #include "dialogs/detailed/EDetailedDialog.h"
 #include "options/ECoreOptionFlags.h"
 #include "report/EReportText.h"
+#include "tests/dialogs/DetailedContent.h"
 #include "tests/report/ReportFixture.h"
 
 namespace {
@@ -139,15 +140,7 @@ int main() {
          5});
   }
   const TBugReport report = BuildBugReport(fixture.Exception, fixture.Sources());
-  TDetailedContent content;
-  content.GeneralText = report.GeneralText;
-  content.AssemblerText = report.AssemblerText;
-  content.CpuText = report.CpuText;
-  content.Stack = &fixture.Stack;
-  content.Threads = &fixture.Threads;
-  content.Modules = &fixture.Snapshot;
-  content.Processes = &fixture.Snapshot;
-  TDetailedDialog detailed(content);
+  TDetailedDialog detailed(DetailedContentOf(fixture, report));
   TBenchEvents events;
   events.detailed = &detailed;
   std::printf("the detailed dialog over %d stack items of %d threads, %zu modules, %zu processes\n",

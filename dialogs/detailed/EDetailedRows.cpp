@@ -122,25 +122,29 @@ int ModuleIcon(std::string_view fileName) {
   return riDll;
 }
 
-TListViewItems ModuleRows(const std::vector<TModuleRow>& modules) {
+namespace {
+
+// One row per record: its texts, and its icon.
+template <class TRecord, class TTexts, class TIcon>
+TListViewItems RecordRows(const std::vector<TRecord>& records, TTexts texts, TIcon icon) {
   TListViewItems rows;
-  for (const TModuleRow& module : modules) {
-    const auto texts = ModuleRowTexts(module);
+  for (const TRecord& record : records) {
+    const auto cells = texts(record);
     TListViewRow row;
-    row.Texts.assign(texts.begin(), texts.end());
-    row.Icon = ModuleIcon(module.FileName);
+    row.Texts.assign(cells.begin(), cells.end());
+    row.Icon = icon(record);
     rows.Add(std::move(row));
   }
   return rows;
 }
 
+}  // namespace
+
+TListViewItems ModuleRows(const std::vector<TModuleRow>& modules) {
+  return RecordRows(modules, &ModuleRowTexts,
+                    [](const TModuleRow& module) { return ModuleIcon(module.FileName); });
+}
+
 TListViewItems ProcessRows(const std::vector<TDovaroProcessInfo>& processes) {
-  TListViewItems rows;
-  for (const TDovaroProcessInfo& process : processes) {
-    const auto texts = ProcessRowTexts(process);
-    TListViewRow row;
-    row.Texts.assign(texts.begin(), texts.end());
-    rows.Add(std::move(row));
-  }
-  return rows;
+  return RecordRows(processes, &ProcessRowTexts, [](const TDovaroProcessInfo&) { return riNone; });
 }

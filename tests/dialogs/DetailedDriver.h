@@ -18,6 +18,7 @@
 #include "dialogs/detailed/EDetailedSettings.h"
 #include "core/ECoreSystemServices.h"
 #include "report/EReportText.h"
+#include "tests/dialogs/DetailedContent.h"
 #include "tests/dialogs/DialogDriver.h"
 #include "tests/report/ReportFixture.h"
 
@@ -30,15 +31,7 @@ struct TDetailedFixture {
   TDetailedFixture() {
     Report.Options.SetLogFlags(LogModulesAndProcesses | LogAssemblerAndCpu);
     Bug = BuildBugReport(Report.Exception, Report.Sources());
-    TDetailedContent content;
-    content.GeneralText = Bug.GeneralText;
-    content.AssemblerText = Bug.AssemblerText;
-    content.CpuText = Bug.CpuText;
-    content.Stack = &Report.Stack;
-    content.Threads = &Report.Threads;
-    content.Modules = &Report.Snapshot;
-    content.Processes = &Report.Snapshot;
-    Dialog = std::make_unique<TDetailedDialog>(content);
+    Dialog = std::make_unique<TDetailedDialog>(DetailedContentOf(Report, Bug));
   }
 };
 

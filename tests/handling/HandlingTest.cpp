@@ -14,6 +14,7 @@
 #include "dialogs/EDialogResources.h"
 #include "dialogs/detailed/EDetailedResources.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Clipboard.h"
 #include "tools/window_capture/DialogWindows.h"
 #include "tests/support/TempFolder.h"
 
@@ -532,29 +533,6 @@ TEST(Handling, ReproduceRequest_AfterTheDetailedKindItsTextIsTheReportsRequestSe
   EXPECT_GT(note, section);
   EXPECT_LT(note, run.log.find("\r\n\r\n", section)) << "the note is the section's item";
 }
-
-namespace {
-
-std::string ClipboardText() {
-  std::string text;
-  if (!OpenClipboard(nullptr)) return text;
-  if (HANDLE data = GetClipboardData(CF_TEXT)) {
-    if (const char* chars = static_cast<const char*>(GlobalLock(data))) {
-      text = chars;
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
-
-void EmptyTheClipboard() {
-  if (!OpenClipboard(nullptr)) return;
-  EmptyClipboard();
-  CloseClipboard();
-}
-
-}  // namespace
 
 TEST(Handling, DetailedDialog_AFaultShowsItAndTheChosenResultsReachTheSequence) {
   struct TRow {
