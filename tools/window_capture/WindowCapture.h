@@ -6,6 +6,7 @@
 
 #include <string>
 
-// Copies the window's rectangle from the screen and writes it as an RGB PNG
-// file; false when the window or the file cannot be had.
+// Copies the window's rectangle from the screen, once two copies in a row
+// agree, and writes it as an RGB PNG file; false when the window or the file
+// cannot be had.
 bool SaveWindowPng(HWND window, const std::string& path);
