@@ -21,6 +21,8 @@
 #include "tests/dialogs/DetailedContent.h"
 #include "tests/dialogs/DialogDriver.h"
 #include "tests/report/ReportFixture.h"
+#include "tests/support/ScreenPixels.h"
+#include "tests/support/WaitFor.h"
 
 // The fixture's report and the detailed dialog showing it.
 struct TDetailedFixture {
@@ -55,16 +57,6 @@ inline void ForgetDetailedSettings() {
 
 inline std::string StoredSetting(const char* key) {
   return IniRead(kDialogSettingsFile, kCoordinatesSection, key, "");
-}
-
-// Waits (bounded) until `condition` holds.
-inline bool WaitFor(const std::function<bool()>& condition, DWORD milliseconds = 30000) {
-  const DWORD start = GetTickCount();
-  while (!condition()) {
-    if (GetTickCount() - start >= milliseconds) return false;
-    Sleep(20);
-  }
-  return true;
 }
 
 // The page shown now: the dialog's visible child dialog.
@@ -162,45 +154,4 @@ inline int ItemCount(HWND list) {
 
 inline int SelectedItem(HWND list) {
   return static_cast<int>(SendMessageA(list, LVM_GETNEXTITEM, -1, LVNI_SELECTED));
-}
-
-// The colour of one pixel of the screen, as the screen shows it.
-inline COLORREF ScreenPixel(int x, int y) {
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = 1;
-  info.bmiHeader.biHeight = 1;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, 1, 1, screen, x, y, SRCCOPY);
-  GdiFlush();
-  const auto* pixel = static_cast<const unsigned char*>(bits);
-  const COLORREF colour = RGB(pixel[2], pixel[1], pixel[0]);
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return colour;
-}
-
-// The window's rectangle and its frame's thickness (the client's left edge).
-struct TFrameGeometry {
-  RECT Window{};
-  int Frame = 0;
-  int CaptionBottom = 0;  // screen y of the client's top
-};
-inline TFrameGeometry FrameGeometry(HWND window) {
-  TFrameGeometry g;
-  GetWindowRect(window, &g.Window);
-  POINT origin{0, 0};
-  ClientToScreen(window, &origin);
-  g.Frame = origin.x - g.Window.left;
-  g.CaptionBottom = origin.y;
-  return g;
 }
