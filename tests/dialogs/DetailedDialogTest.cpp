@@ -13,6 +13,8 @@
 #include "dialogs/detailed/EDevelopmentHandOff.h"
 #include "dialogs/detailed/EListViewWindow.h"
 #include "tests/dialogs/DetailedDriver.h"
+#include "tests/mailclient/standin/StandinJournal.h"
+#include "tests/support/TempFolder.h"
 #include "tools/window_capture/WindowCapture.h"
 
 namespace {
@@ -766,6 +768,50 @@ TEST(DetailedDialog, HandOff_TheDevelopmentEnvironmentIsTheProcessWithItsWindow)
   DestroyWindow(builder);
   UnregisterClassA("TAppBuilder", windowClass.hInstance);
   EXPECT_EQ(DevelopmentEnvironmentOf(0), 0u);
+}
+
+TEST(DetailedDialog, SupportLink_AClickLeavesTopMostAndOpensTheAddressMaximised) {
+  // The support page is a program that journals how it was asked to show
+  // itself: the stand-in "mailto" program.
+  TempFolder folder;
+  const std::string journal = folder.Path() + "support.txt";
+  SetEnvironmentVariableA(kMailtoJournalVariable, journal.c_str());
+  char self[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string program = self;
+  program = program.substr(0, program.find_last_of("\\/") + 1) + "mailclient_standin_mailto.exe";
+  TDetailedFixture fixture;
+  TDovaroModuleOptions options;
+  options.SetDialogFlags(static_cast<std::uint16_t>(
+      (options.DialogFlags() | DlgTopMost | DlgOwnLook) & ~DlgOfferClipboardCopy));
+  options.SetSupportPageAddress(" " + program + " ");
+  TExceptionDialogs dialogs;
+  TRecordingEvents events;
+  events.detailed = fixture.Dialog.get();
+  bool topMostBefore = false, topMostAfter = true, opened = false;
+  const TDialogRun run = RunDialog(
+      dialogs, dkDetailed, ExceptionFor(options), events,
+      [&](HWND window, const SeenDialog& seen, int) {
+        topMostBefore = GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST;
+        // The link stands right-aligned 4 pixels from the right edge, 34
+        // below the buttons' line when no copy box is offered.
+        const int line = Control(seen, IDC_DETAILED_OK).rect.top;
+        ClickAt(window, {seen.clientRect.right - 4 - 3, line + 34 + 5});
+        opened = WaitFor([&] { return ReadFileBytes(journal).find("pid=") != std::string::npos; });
+        topMostAfter = GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST;
+        ClickButton(window, IDC_DETAILED_OK);
+      });
+  SetEnvironmentVariableA(kMailtoJournalVariable, nullptr);
+  ASSERT_TRUE(run.answered);
+  EXPECT_TRUE(topMostBefore) << "DlgTopMost";
+  ASSERT_TRUE(opened) << "the support page was not opened";
+  EXPECT_FALSE(topMostAfter) << "the page may come in front of the dialog";
+  std::string shown;
+  for (const auto& [key, value] : ParseJournal(ReadFileBytes(journal))) {
+    if (key == "show") shown = value;
+  }
+  EXPECT_EQ(shown, std::to_string(SW_SHOWMAXIMIZED));
+  EXPECT_EQ(run.kind, dkNone);
 }
 
 TEST(DetailedDialog, ClassicDialog_TheDetailsLinkOpensItExpandedWithoutTheDetailsButton) {
