@@ -56,6 +56,14 @@ struct TRichTextReader {
   }
 };
 
+// What a list sends while it paints (asking for its cells, their cache,
+// drawing stages): no activity of the user's, so it does not hold off
+// auto-close.
+bool PaintingNotification(UINT code) {
+  return code == LVN_GETDISPINFOA || code == LVN_GETDISPINFOW || code == LVN_ODCACHEHINT ||
+         code == NM_CUSTOMDRAW;
+}
+
 void Place(HWND control, const TDialogRect& r) {
   SetWindowPos(control, nullptr, r.Left, r.Top, r.Width(), r.Height(),
                SWP_NOZORDER | SWP_NOACTIVATE);
@@ -182,15 +190,13 @@ INT_PTR TDetailedPageWindow::Message(UINT message, WPARAM w, LPARAM l) {
     }
     case WM_NOTIFY: {
       auto& header = *reinterpret_cast<NMHDR*>(l);
-      // The list asking for what it paints is no activity of the user's.
-      const bool painting = header.code == LVN_GETDISPINFOA || header.code == LVN_GETDISPINFOW ||
-                            header.code == NM_CUSTOMDRAW;
-      if (!painting && host_.Activity) host_.Activity();
+      if (!PaintingNotification(header.code) && host_.Activity) host_.Activity();
       Notify(header);
       return FALSE;
     }
     case WM_COMMAND:
-      if (host_.Activity) host_.Activity();
+      // The rich text tells of each repaint (EN_UPDATE): no activity either.
+      if (HIWORD(w) != EN_UPDATE && host_.Activity) host_.Activity();
       if (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL) host_.Command(LOWORD(w));
       return TRUE;
     case WM_CLOSE:  // the rich text's Escape in dialog mode

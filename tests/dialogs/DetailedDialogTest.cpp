@@ -770,6 +770,39 @@ TEST(DetailedDialog, HandOff_TheDevelopmentEnvironmentIsTheProcessWithItsWindow)
   EXPECT_EQ(DevelopmentEnvironmentOf(0), 0u);
 }
 
+TEST(DetailedDialog, AutoClose_ALeftDialogClosesThoughItsPageKeepsPainting) {
+  // A list page asks for its cells at every paint, a rich text page paints
+  // its text: neither is the user's activity.
+  const int pages[] = {pgCallStack, pgGeneral};
+  for (int page : pages) {
+    SCOPED_TRACE(page);
+    ForgetDetailedSettings();
+    TDetailedFixture fixture;
+    TDovaroModuleOptions options;
+    OpenExpanded(options, page);
+    options.SetDialogAutoCloseSecs(2);
+    TExceptionDialogs dialogs;
+    TRecordingEvents events;
+    events.detailed = fixture.Dialog.get();
+    bool closedByItself = false;
+    const TDialogRun run = RunDialog(dialogs, dkDetailed, ExceptionFor(options), events,
+                                     [&](HWND window, const SeenDialog&, int) {
+                                       HWND content = PageContent(window);
+                                       const DWORD start = GetTickCount();
+                                       // Ten paints a second, for at most fifteen seconds.
+                                       while (IsWindow(window) && GetTickCount() - start < 15000) {
+                                         PaintNow(content);
+                                         Sleep(100);
+                                       }
+                                       closedByItself = !IsWindow(window);
+                                     });
+    ASSERT_TRUE(run.answered);
+    EXPECT_TRUE(closedByItself);
+    EXPECT_EQ(run.kind, dkNone);
+    EXPECT_FALSE(run.choices.SendChosen) << "a closed dialog sends nothing";
+  }
+}
+
 TEST(DetailedDialog, SupportLink_AClickLeavesTopMostAndOpensTheAddressMaximised) {
   // The support page is a program that journals how it was asked to show
   // itself: the stand-in "mailto" program.
