@@ -905,17 +905,19 @@ TEST(OwnLook, Pixels_TheFirstCaptionStripeActiveThenInactive) {
     TRecordingEvents events;
     events.detailed = fixture.Dialog.get();
     COLORREF activeStripe = 0, inactiveStripe = 0, activeFrame = 0, inactiveFrame = 0;
-    bool becameInactive = false;
+    bool becameActive = false, becameInactive = false;
     int captionHeight = 0;
     const auto answer = [&](HWND w) {
       PaintNow(w);
-      EXPECT_TRUE(SaveWindowPng(w, ScreenshotPath(row.picture)));
       const TFrameGeometry g = FrameGeometry(w);
       captionHeight = g.CaptionBottom - g.Window.top - g.Frame;
       const int x = g.Window.right - g.Frame - 3;  // the band's right end: no caption text there
       const int y = g.Window.top + g.Frame;        // its first stripe
+      // The dialog is activated after it is shown: its band turns active then.
+      becameActive = WaitFor([&] { return ScreenPixel(x, y) == OwnLookColours(true).FirstStripe; });
       activeStripe = ScreenPixel(x, y);
       activeFrame = ScreenPixel(g.Window.left, g.Window.top + Height(g.Window) / 2);
+      EXPECT_TRUE(SaveWindowPng(w, ScreenshotPath(row.picture)));
       HWND other = CreateWindowA("STATIC", "another window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                                  200, 100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
       SetForegroundWindow(other);
@@ -943,6 +945,7 @@ TEST(OwnLook, Pixels_TheFirstCaptionStripeActiveThenInactive) {
       answering.join();
     }
     EXPECT_EQ(captionHeight, GetSystemMetrics(SM_CYSMCAPTION)) << "the small caption";
+    EXPECT_TRUE(becameActive);
     EXPECT_EQ(activeStripe, OwnLookColours(true).FirstStripe);
     EXPECT_EQ(activeFrame, OwnLookColours(true).FrameLine);
     EXPECT_TRUE(becameInactive) << "another window took the focus";
