@@ -5,6 +5,7 @@
 // own look's pixels. Pictures of it go to build/bin/screenshots/.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 #include "dialogs/EDialogResources.h"
@@ -33,6 +34,10 @@ int Width(const RECT& r) {
 }
 int Height(const RECT& r) {
   return r.bottom - r.top;
+}
+// A rectangle's left, top, right and bottom, comparable and printable.
+std::array<LONG, 4> Edges(const RECT& r) {
+  return {r.left, r.top, r.right, r.bottom};
 }
 
 // The collapsed window's size by the rules, measured here in the same fonts.
@@ -607,10 +612,18 @@ TEST(DetailedDialog, Settings_AResizedWindowIsRestoredAtTheNextDialog) {
       RunDialog(dialogs, dkDetailed, ExceptionFor(options), events,
                 [&](HWND w, const SeenDialog&, int) { ClickButton(w, IDC_DETAILED_OK); });
   ASSERT_TRUE(again.answered);
-  const RECT r = again.seen[0].windowRect;
+  const SeenDialog& seen = again.seen[0];
+  const RECT r = seen.windowRect;
   EXPECT_EQ(r.left, wanted.left);
   EXPECT_EQ(r.top, wanted.top);
   EXPECT_EQ(Width(r), 820);
+  // The controls follow the restored size (no extra height below the buttons).
+  const int width = seen.clientRect.right;
+  const int height = seen.clientRect.bottom;
+  EXPECT_EQ(Edges(Control(seen, IDC_DETAILED_TABS).rect), Edges({4, 52, width - 4, height - 38}));
+  EXPECT_EQ(Edges(Control(seen, IDC_DETAILED_MESSAGE).rect), Edges({48, 8, width - 8, 50}));
+  EXPECT_EQ(Control(seen, IDC_DETAILED_OK).rect.top, height - 32);
+  EXPECT_EQ(Control(seen, IDC_DETAILED_DETAILS).rect.right, width - 5);
 }
 
 TEST(DetailedDialog, Settings_ARectanglePartlyOutsideTheWorkAreaIsIgnored) {
