@@ -25,6 +25,16 @@ constexpr int kScreenshotLeft = 23;
 constexpr int kTabsTop = 52;
 constexpr int kTabsEdge = 4;
 constexpr int kTabsBelowExtra = 90;
+// The page sits in the tab control's display area moved this far left and
+// up; its content control starts this far in and this far down, and is this
+// much narrower and lower than the area.
+constexpr int kPageShiftLeft = 3;
+constexpr int kPageShiftUp = 1;
+constexpr int kContentLeft = 3;
+constexpr int kContentTop = 20;
+constexpr int kContentNarrower = 8;
+constexpr int kContentLower = 24;
+constexpr int kLabelAboveContent = 2;
 
 TDialogRect At(int left, int top, int width, int height) {
   return {left, top, left + width, top + height};
@@ -136,13 +146,16 @@ bool InsideWorkArea(const TDialogRect& window, const TDialogRect& area) {
 }
 
 TDialogRect PageRect(const TDialogRect& display) {
-  return {display.Left - 3, display.Top - 1, display.Right - 3, display.Bottom - 1};
+  return {display.Left - kPageShiftLeft, display.Top - kPageShiftUp, display.Right - kPageShiftLeft,
+          display.Bottom - kPageShiftUp};
 }
 
 TDialogRect PageContentRect(const TDialogRect& display) {
-  return At(display.Left + 3, 20, display.Width() - 8, display.Height() - 24);
+  return At(display.Left + kContentLeft, kContentTop, display.Width() - kContentNarrower,
+            display.Height() - kContentLower);
 }
 
 TDialogRect PageLabelRect(const TDialogRect& display, int lineHeight) {
-  return At(display.Left + 3, std::max(0, 20 - lineHeight - 2), display.Width() - 8, lineHeight);
+  return At(display.Left + kContentLeft, std::max(0, kContentTop - lineHeight - kLabelAboveContent),
+            display.Width() - kContentNarrower, lineHeight);
 }
