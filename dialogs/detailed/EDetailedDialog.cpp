@@ -124,6 +124,9 @@ class TDetailedWindow {
       case WM_MOUSEMOVE:
         Hover({static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))});
         return FALSE;
+      case WM_MOUSELEAVE:
+        Hover({-1, -1});
+        return FALSE;
       case WM_LBUTTONDOWN:
         if (OverLink({static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))})) {
           OpenSupportPage();
@@ -416,6 +419,11 @@ class TDetailedWindow {
     const bool over = OverLink(point);
     if (over == overLink_) return;
     overLink_ = over;
+    if (over) {
+      // The mouse may leave the window straight from the link: told then.
+      TRACKMOUSEEVENT leave{sizeof leave, TME_LEAVE, dialog_, 0};
+      TrackMouseEvent(&leave);
+    }
     InvalidateRect(dialog_, &link_, TRUE);
   }
 

@@ -816,7 +816,7 @@ TEST(DetailedDialog, AutoClose_ALeftDialogClosesThoughItsPageKeepsPainting) {
   }
 }
 
-TEST(DetailedDialog, SupportLink_AClickLeavesTopMostAndOpensTheAddressMaximised) {
+TEST(DetailedDialog, SupportLink_RedUnderTheMouseAndAClickOpensTheAddressMaximised) {
   // The support page is a program that journals how it was asked to show
   // itself: the stand-in "mailto" program.
   TempFolder folder;
@@ -835,6 +835,7 @@ TEST(DetailedDialog, SupportLink_AClickLeavesTopMostAndOpensTheAddressMaximised)
   TRecordingEvents events;
   events.detailed = fixture.Dialog.get();
   bool topMostBefore = false, topMostAfter = true, opened = false;
+  bool blue = false, redUnderTheMouse = false, blueAgain = false;
   const TDialogRun run = RunDialog(
       dialogs, dkDetailed, ExceptionFor(options), events,
       [&](HWND window, const SeenDialog& seen, int) {
@@ -842,13 +843,34 @@ TEST(DetailedDialog, SupportLink_AClickLeavesTopMostAndOpensTheAddressMaximised)
         // The link stands right-aligned 4 pixels from the right edge, 34
         // below the buttons' line when no copy box is offered.
         const int line = Control(seen, IDC_DETAILED_OK).rect.top;
-        ClickAt(window, {seen.clientRect.right - 4 - 3, line + 34 + 5});
+        const POINT link{seen.clientRect.right - 4 - 3, line + 34 + 5};
+        // The link's row in the right half, on the screen.
+        POINT corners[2] = {{seen.clientRect.right / 2, line + 34},
+                            {seen.clientRect.right - 4, line + 34 + 16}};
+        MapWindowPoints(window, nullptr, corners, 2);
+        const RECT row{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+        const auto shows = [&](COLORREF present, COLORREF absent) {
+          return WaitFor(
+              [&] { return ScreenPixelsOf(row, present) > 0 && ScreenPixelsOf(row, absent) == 0; });
+        };
+        constexpr COLORREF kBlue = RGB(0, 0, 255), kRed = RGB(255, 0, 0);
+        blue = shows(kBlue, kRed);
+        POINT over = link;
+        ClientToScreen(window, &over);
+        SetCursorPos(over.x, over.y);
+        redUnderTheMouse = shows(kRed, kBlue);
+        SetCursorPos(0, 0);  // out of the dialog, straight from the link
+        blueAgain = shows(kBlue, kRed);
+        ClickAt(window, link);
         opened = WaitFor([&] { return ReadFileBytes(journal).find("pid=") != std::string::npos; });
         topMostAfter = GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST;
         ClickButton(window, IDC_DETAILED_OK);
       });
   SetEnvironmentVariableA(kMailtoJournalVariable, nullptr);
   ASSERT_TRUE(run.answered);
+  EXPECT_TRUE(blue) << "the link is blue";
+  EXPECT_TRUE(redUnderTheMouse);
+  EXPECT_TRUE(blueAgain) << "blue again once the mouse has left the dialog";
   EXPECT_TRUE(topMostBefore) << "DlgTopMost";
   ASSERT_TRUE(opened) << "the support page was not opened";
   EXPECT_FALSE(topMostAfter) << "the page may come in front of the dialog";
