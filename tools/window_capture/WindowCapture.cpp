@@ -30,6 +30,7 @@ void Chunk(std::vector<unsigned char>& out, const char* type,
 std::vector<unsigned char> ScreenPixels(const RECT& r) {
   const int width = r.right - r.left;
   const int height = r.bottom - r.top;
+  if (width <= 0 || height <= 0) return {};
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
   BITMAPINFO info{};
@@ -71,6 +72,16 @@ std::vector<unsigned char> SettledPixels(const RECT& r) {
 }
 
 }  // namespace
+
+std::vector<COLORREF> ScreenColours(const RECT& r) {
+  const std::vector<unsigned char> pixels = ScreenPixels(r);
+  std::vector<COLORREF> colours;
+  colours.reserve(pixels.size() / 4);
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    colours.push_back(RGB(pixels[i + 2], pixels[i + 1], pixels[i]));
+  }
+  return colours;
+}
 
 bool SaveWindowPng(HWND window, const std::string& path) {
   RECT r{};
