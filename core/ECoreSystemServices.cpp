@@ -61,13 +61,6 @@ bool CanOpen(const std::string& fileName, bool readOnly) {
   return true;
 }
 
-std::string IniFileLocation(const std::string& fileName) {
-  const std::string placed = ExtractFilePath(fileName).empty()
-                                 ? IncludeTrailingPathDelimiter(EngineFolder()) + fileName
-                                 : fileName;
-  return WritableLocation(placed);
-}
-
 std::string WideToAnsi(const std::wstring& wide) {
   if (wide.empty()) return {};
   const int length = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
@@ -151,6 +144,13 @@ std::string WritableLocation(const std::string& fileName, bool useSubfolder, boo
   const std::string fallback = IncludeTrailingPathDelimiter(folder) + ExtractFileName(name);
   if (CanOpen(fallback, readOnly)) return fallback;
   throw EInOutError("Cannot open \"" + name + "\" nor \"" + fallback + "\"");
+}
+
+std::string IniFileLocation(const std::string& fileName) {
+  const std::string placed = ExtractFilePath(fileName).empty()
+                                 ? IncludeTrailingPathDelimiter(EngineFolder()) + fileName
+                                 : fileName;
+  return WritableLocation(placed);
 }
 
 std::string IniRead(const std::string& fileName, const std::string& section, const std::string& key,

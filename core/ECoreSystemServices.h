@@ -28,6 +28,10 @@ std::string EngineFolder();
 // Raises EInOutError when neither place works.
 std::string WritableLocation(const std::string& fileName, bool useSubfolder = false,
                              bool readOnly = false);
+// Where the settings file `fileName` lives: a name without folder in
+// EngineFolder, through WritableLocation (which raises EInOutError when no
+// writable place exists). For many values of one file at once.
+std::string IniFileLocation(const std::string& fileName);
 // Values of "ZuderaDod.ini"-style settings files (a name without folder lives
 // in EngineFolder); up to 2048 characters are read. IniWrite raises
 // EInOutError when no writable place exists or the system refuses the write.

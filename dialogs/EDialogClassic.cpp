@@ -150,7 +150,7 @@ class TClassicDialog {
     in.TellHeight = Wrapped(IDC_CLASSIC_TELL, fonts_.Bold);
     in.ReportHeight = Wrapped(IDC_CLASSIC_REPORT, fonts_.Message);
     in.ShowDetails =
-        (options_.DialogFlags() & DlgShowDetailsButton) && events_.DetailedDialogAvailable();
+        (options_.DialogFlags() & DlgShowDetailsButton) && events_.DetailedDialog() != nullptr;
     in.DetailsHeight = Wrapped(IDC_CLASSIC_DETAILS, fonts_.Message);
     in.ShowReproduce = options_.LogFlags() & LogAddReproduceText;
     in.QuestionHeight = Wrapped(IDC_CLASSIC_QUESTION, fonts_.Message);
@@ -274,6 +274,7 @@ class TClassicDialog {
   void Cancel() {
     if (ended_) return;
     choices_.SendChosen = false;
+    choices_.Cancelled = true;
     cancelled_ = true;
     SendMessageA(dialog_, WM_CLOSE, 0, 0);
   }

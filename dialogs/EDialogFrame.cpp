@@ -44,23 +44,33 @@ TDialogFaces DialogFacesFor(unsigned charset) {
   return {"Verdana", "Lucida Console", "Tahoma", 8};
 }
 
+unsigned UserCharset() {
+  CHARSETINFO charset{};
+  const UINT codePage = GetACP();
+  return TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<std::uintptr_t>(codePage)),
+                              &charset, TCI_SRCCODEPAGE)
+             ? charset.ciCharset
+             : ANSI_CHARSET;
+}
+
+TDialogFaces UserDialogFaces() {
+  return DialogFacesFor(UserCharset());
+}
+
+HFONT CreateCaptionFont(int height) {
+  return FaceFont(UserDialogFaces().First, height, FW_BOLD);
+}
+
 TDialogFonts::TDialogFonts() {
   NONCLIENTMETRICSA metrics{};
   metrics.cbSize = sizeof metrics;
   SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
-  CHARSETINFO charset{};
-  const UINT codePage = GetACP();
-  const unsigned set =
-      TranslateCharsetInfo(reinterpret_cast<DWORD*>(static_cast<std::uintptr_t>(codePage)),
-                           &charset, TCI_SRCCODEPAGE)
-          ? charset.ciCharset
-          : ANSI_CHARSET;
-  const TDialogFaces faces = DialogFacesFor(set);
+  const TDialogFaces faces = UserDialogFaces();
   HDC screen = GetDC(nullptr);
   const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
   ReleaseDC(nullptr, screen);
   const LONG fixedHeight = -MulDiv(faces.BaseSize, pixelsPerInch, 72);
-  Caption = FaceFont(faces.First, metrics.iCaptionHeight, FW_BOLD);
+  Caption = CreateCaptionFont(metrics.iCaptionHeight);
   Message = CreateFontIndirectA(&metrics.lfMessageFont);
   BoldUnderlined = FontLike(metrics.lfMessageFont, FW_BOLD, true);
   Underlined = FontLike(metrics.lfMessageFont, FW_NORMAL, true);
@@ -157,6 +167,7 @@ void TDialogFrame::Prepare(HWND dialog, bool forceSmallCaption, bool classicDial
     SetWindowLongA(dialog, GWL_EXSTYLE, GetWindowLongA(dialog, GWL_EXSTYLE) & ~WS_EX_TOOLWINDOW);
     captionHeight_ = GetSystemMetrics(SM_CYCAPTION);
   }
+  if (ownLook) ownLook_.Enable(dialog, captionHeight_);
   if (options_.DialogFlags() & DlgTopMost) {
     SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     topMost_ = true;
@@ -166,6 +177,12 @@ void TDialogFrame::Prepare(HWND dialog, bool forceSmallCaption, bool classicDial
   SetWindowPos(dialog, nullptr, 0, 0, r.right - r.left,
                r.bottom - r.top + captionHeight_ - kTemplateCaptionHeight,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void TDialogFrame::DropTopMost() {
+  if (!topMost_) return;
+  SetWindowPos(dialog_, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  topMost_ = false;
 }
 
 void TDialogFrame::Show(HWND focus) {
@@ -209,13 +226,15 @@ void TDialogFrame::StopKeepInFront() {
   keepInFront_ = false;
 }
 
-bool TDialogFrame::Handle(UINT message, WPARAM w, LPARAM) {
+bool TDialogFrame::Handle(UINT message, WPARAM w, LPARAM l, INT_PTR& result) {
+  if (message == WM_NCPAINT) shown_ = true;  // painted by the own look, or by the system
+  if (ownLook_.Handle(message, w, l, result)) return true;
+  result = TRUE;
   switch (message) {
     case WM_ACTIVATE:
       if (LOWORD(w) != WA_INACTIVE) shown_ = true;
       return false;
     case WM_PAINT:
-    case WM_NCPAINT:
       shown_ = true;
       return false;
     case WM_COMMAND:

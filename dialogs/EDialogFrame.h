@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dialogs/EDialogLayout.h"
+#include "dialogs/EDialogOwnLook.h"
 #include "options/ECoreTexts.h"
 
 class TDovaroModuleOptions;
@@ -39,6 +40,12 @@ struct TDialogFaces {
   int BaseSize;
 };
 TDialogFaces DialogFacesFor(unsigned charset);
+// The character set of the user's default ANSI code page (0: Western), and
+// the faces it takes.
+unsigned UserCharset();
+TDialogFaces UserDialogFaces();
+// The bold caption font of the first face, `height` pixels high.
+HFONT CreateCaptionFont(int height);
 
 // The work area of the monitor nearest to `window` (monitor functions looked
 // up in "user32.dll"); the primary work area when they are missing or fail.
@@ -70,9 +77,14 @@ class TDialogFrame {
   // small caption with DlgOwnLook outside the classic dialog or when forced,
   // else the normal one without the tool-window style), top-most with
   // DlgTopMost, the height corrected for the caption.
+  // With DlgOwnLook (not in the classic dialog) the frame paints the own
+  // look as well.
   void Prepare(HWND dialog, bool forceSmallCaption, bool classicDialog);
   int CaptionHeight() const { return captionHeight_; }
   bool TopMost() const { return topMost_; }
+  // Leaves top-most mode (the window is no longer top-most either).
+  void DropTopMost();
+  const TOwnLookPainter& OwnLook() const { return ownLook_; }
 
   // Starts the shown check, auto-close and keep-in-front, then shows the
   // dialog in front with the focus on `focus`.
@@ -85,8 +97,9 @@ class TDialogFrame {
   void StopKeepInFront();
 
   // The frame's share of the dialog procedure: the timers, the shown marks,
-  // the auto-close resets of controls' notifications. True when handled.
-  bool Handle(UINT message, WPARAM w, LPARAM l);
+  // the auto-close resets of controls' notifications, the own look. True
+  // when handled; `result` is then what the dialog procedure returns.
+  bool Handle(UINT message, WPARAM w, LPARAM l, INT_PTR& result);
   // The modal loop: until `ended` or the window is gone. Key and mouse input
   // anywhere in the dialog restarts the auto-close count.
   void RunModal(const bool& ended);
@@ -101,6 +114,7 @@ class TDialogFrame {
   bool autoClose_ = false;
   bool keepInFront_ = false;
   std::vector<HWND> ownWindows_;  // the process's top-level windows when the dialog opened
+  TOwnLookPainter ownLook_;
 };
 
 // Shows the text `textId` in a message box captioned by the text
@@ -119,7 +133,8 @@ INT_PTR CALLBACK ModalDialogProcedure(HWND window, UINT message, WPARAM w, LPARA
   if (message == WM_INITDIALOG) SetWindowLongPtrA(window, DWLP_USER, l);
   auto* self = reinterpret_cast<Dialog*>(GetWindowLongPtrA(window, DWLP_USER));
   if (!self) return FALSE;
-  if (self->Frame().Handle(message, w, l)) return TRUE;
+  INT_PTR result = FALSE;
+  if (self->Frame().Handle(message, w, l, result)) return result;
   return self->Message(window, message, w, l);
 }
 

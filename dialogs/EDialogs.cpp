@@ -39,7 +39,9 @@ void TExceptionDialogs::ShowExceptionDialog(int& kind, bool beep, bool reopened,
     bool terminate = false;
     switch (kind) {
       case dkDetailed:
-        shown = events.ShowDetailedDialog(kind, reopened);
+        if (IDetailedDialog* detailed = events.DetailedDialog()) {
+          detailed->Run(exception, events, choices, workArea_, reopened, shown, terminate);
+        }
         if (kind == dkDetailed) kind = dkNone;
         break;
       case dkClassic:

@@ -1,6 +1,6 @@
 // The exception dialogs: the dispatcher that shows the dialog of the chosen
-// kind (none, the message box, the classic dialog; no detailed dialog is
-// built, so that kind falls back to the message box), the steps-to-reproduce
+// kind (none, the message box, the classic dialog, the detailed dialog that
+// the layer above hands in through IDialogEvents), the steps-to-reproduce
 // request, and the work area they are centred in.
 //
 // Everything runs on the thread that handles the exception; the dialogs are
@@ -31,6 +31,22 @@ struct TDialogException {
   bool TerminateRequested = false;          // a terminate request was already pending
 };
 
+struct TDialogChoices;
+class IDialogEvents;
+
+// The detailed dialog, built in the layer above with what it shows.
+class IDetailedDialog {
+ public:
+  virtual ~IDetailedDialog() = default;
+  // Runs it with no owner until it closes; `reopened` (a second run for one
+  // exception: the classic dialog's details link) opens it expanded without
+  // the details button. `shown` tells whether it ever appeared, `terminate`
+  // whether the terminate (or restart) button closed it.
+  virtual void Run(const TDialogException& exception, IDialogEvents& events,
+                   TDialogChoices& choices, const TDialogRect& workArea, bool reopened, bool& shown,
+                   bool& terminate) = 0;
+};
+
 class IDialogEvents {
  public:
   virtual ~IDialogEvents() = default;
@@ -44,12 +60,9 @@ class IDialogEvents {
   // The user typed a valid e-mail address (already stored in the settings):
   // the user's address, and the report's item 3.3, take it.
   virtual void UserEmailTyped(const std::string& email) = 0;
-  // The detailed dialog; false when it could not be shown. The classic
-  // dialog offers its details link only when it exists. No detailed dialog
-  // is built: nothing overrides these, so the link stays hidden and the
-  // dispatcher shows the message box instead.
-  virtual bool DetailedDialogAvailable() const { return false; }
-  virtual bool ShowDetailedDialog(int& /*kind*/, bool /*reopened*/) { return false; }
+  // The detailed dialog with what it shows; none: the classic dialog hides
+  // its details link and the detailed kind falls back to the message box.
+  virtual IDetailedDialog* DetailedDialog() { return nullptr; }
   // A warning of the dialogs ("Cannot show the DialogBox window.").
   virtual void Warning(const std::string& text) = 0;
 };
@@ -59,7 +72,8 @@ struct TDialogChoices {
   bool SendChosen = false;
   bool ScreenshotChosen = false;
   bool ClipboardCopy = false;
-  bool Failed = false;  // no dialog could be shown at all
+  bool Cancelled = false;  // closed by Escape or a close request
+  bool Failed = false;     // no dialog could be shown at all
 };
 
 // Whether the classic and detailed dialogs offer sending: a delivery mode,

@@ -1,8 +1,14 @@
 #include "exceptionlog/ExceptionLogDialogs.h"
 
 #include <exception>
+#include <optional>
 
+#include "dialogs/detailed/EDetailedDialog.h"
 #include "options/ECoreOptionFlags.h"
+#include "report/EReportLive.h"
+#include "snapshot/ESnapshot.h"
+#include "core/ECoreModules.h"
+#include "debuginfo/EDebug.h"
 #include "exceptionlog/EngineSession.h"
 #include "exceptionlog/ExceptionLogEvents.h"
 #include "exceptionlog/ExceptionLogTerminate.h"
@@ -36,12 +42,46 @@ class TEngineDialogEvents final : public IDialogEvents {
   void Warning(const std::string& text) override {
     Warn(eeShowError, "GUI", text, exception_.Record.RaiseAddress);
   }
+  // The report's sections, the exception's call stack and the live lists.
+  IDetailedDialog* DetailedDialog() override {
+    if (!detailed_) {
+      const TBugReport& report = report_.Current();
+      TDetailedContent content;
+      content.GeneralText = report.GeneralText;
+      content.AssemblerText = report.AssemblerText;
+      content.CpuText = report.CpuText;
+      content.Stack = exception_.Facts.Record ? exception_.Facts.Record->StackList : nullptr;
+      content.Threads = &threads_;
+      content.Modules = &LiveSnapshot();
+      content.Processes = &LiveSnapshot();
+      detailed_.emplace(std::move(content));
+    }
+    return &*detailed_;
+  }
 
  private:
   TEngineSession& session_;
   THandledException& exception_;
   TReportStage& report_;
+  TLiveThreadFacts threads_;
+  std::optional<TDetailedDialog> detailed_;
 };
+
+// The detailed dialog leaves the user's send and screenshot choices in the
+// options in effect: the module they came from starts its next dialog from
+// them.
+void KeepDialogChoices(const TDovaroModuleOptions& effective) {
+  constexpr std::uint16_t kChoices = DlgSendChecked | DlgScreenshotChecked;
+  TDovaroModuleInfo* entry =
+      effective.OwnerModule()
+          ? ModuleEntryByHandle(reinterpret_cast<std::uintptr_t>(effective.OwnerModule()))
+          : nullptr;
+  if (!entry || !entry->Options) return;
+  TDovaroModuleOptions& module = *entry->Options;
+  const auto flags = static_cast<std::uint16_t>((module.DialogFlags() & ~kChoices) |
+                                                (effective.DialogFlags() & kChoices));
+  if (flags != module.DialogFlags()) module.SetDialogFlags(flags);
+}
 
 TDialogException DialogException(const TEngineSession& session, THandledException& exception) {
   TDialogException dialog;
@@ -69,6 +109,7 @@ bool ShowEngineDialog(TExceptionDialogs& dialogs, TReportStage& report, TEngineS
     Warn(eeShowError, "GUI", failure.what(), exception.Record.RaiseAddress);
     return false;
   }
+  KeepDialogChoices(exception.EffectiveOptions);
   outcome.SendChosen = choices.SendChosen;
   outcome.ScreenshotChosen = choices.ScreenshotChosen;
   outcome.ClipboardCopy = choices.ClipboardCopy;

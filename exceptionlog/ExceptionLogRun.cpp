@@ -13,6 +13,7 @@
 #include "snapshot/ESnapshotModules.h"
 #include "snapshot/ESnapshotProcesses.h"
 #include "snapshot/ESnapshotThreads.h"
+#include "snapshot/ESnapshotWindows.h"
 #include "callstack/EStackLive.h"
 #include "callstack/EStackThreads.h"
 #include "core/ECoreModules.h"
@@ -142,6 +143,8 @@ class TSequence {
   int dialog_ = 0;
   bool dialogByFilter_ = false;
   bool userAgreed_ = false;
+  bool screenshotChosen_ = true;  // the dialog's screenshot choice (attached when sending)
+  bool clipboardCopy_ = false;    // the dialog's copy choice
   std::vector<std::string> ancestry_;
   std::vector<HANDLE> paused_;
 };
@@ -289,6 +292,8 @@ void TSequence::Resume() {
 void TSequence::Dialogs() {
   TDovaroModuleOptions& o = exception_.EffectiveOptions;
   userAgreed_ = o.MailDelivery() != 0 || o.WebDelivery() != 0;
+  screenshotChosen_ = o.SendFlags() & SendScreenshotImage;
+  clipboardCopy_ = false;
   if (dialog_ == 0) {
     if (request_.HandlerKind == hkWeb) stages_.AnswerWeb(exception_);
     return;
@@ -325,6 +330,8 @@ void TSequence::Dialogs() {
         break;
       }
       userAgreed_ = outcome.SendChosen;
+      screenshotChosen_ = outcome.ScreenshotChosen;
+      clipboardCopy_ = clipboardCopy_ || outcome.ClipboardCopy;
       kind = outcome.NextKind;
     }
   }
@@ -349,6 +356,7 @@ void TSequence::LogAndSend() {
     TLogEvents events(session_, exception_, address_);
     stages_.SaveReportToLog(exception_, events);
   }
+  if (clipboardCopy_) CopyTextToClipboard(exception_.Record.ReportText);
   section_ = 16;
   if (SendWanted()) stages_.Deliver(session_, exception_);
   if (!Background()) BurstCheck();
@@ -449,7 +457,7 @@ void TSequence::RunSteps() {
   stages_.CaptureWorkArea();
   // 22-23
   Dialogs();
-  if (SendWanted()) stages_.SaveScreenshot(session_, exception_);
+  if (SendWanted() && screenshotChosen_) stages_.SaveScreenshot(session_, exception_);
   stages_.ReleaseScreenshot();
   // 24-25
   LogAndSend();

@@ -43,8 +43,10 @@ TBugReport BuildBugReport(const TReportException& exception, const TReportSource
     text += EmptyBlock(options.Text(TTextId::ModulesTitle));
     text += EmptyBlock(options.Text(TTextId::ProcessesTitle));
   }
-  text += AssemblerSection(exception.Address, options, sources.Listing);
-  text += CpuBlock(exception, options, *sources.Memory);
+  report.AssemblerText = AssemblerSection(exception.Address, options, sources.Listing);
+  report.CpuText = CpuBlock(exception, options, *sources.Memory);
+  text += report.AssemblerText;
+  text += report.CpuText;
   report.SendingText = text;
   report.LeadIn = options.Text(TTextId::ErrorIntro) + "\r\n\r\n";
   return report;

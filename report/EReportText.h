@@ -34,6 +34,10 @@ struct TBugReport {
   std::string ExceptionMessage;
   std::string OsType;
   std::string OsBuild;
+  // The assembler section and the CPU block as the full report holds them,
+  // for the pages of the detailed dialog.
+  std::string AssemblerText;
+  std::string CpuText;
 };
 
 // The general text, CR LF, the call stack block, the modules and processes

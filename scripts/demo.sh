@@ -20,7 +20,13 @@
 #      printed from the log file; its call stack names the host's own routines
 #      SaveTheDocument and main with their lines, from the DWARF of a host
 #      built with -g;
-#   8. the engine delivers: a copy of the DLL whose engine options the ELDATA tool
+#   8. the detailed dialog: a copy of the DLL whose options the ELDATA tool rewrites
+#      to DialogKind 3 faults in the same host; a second program reads the dialog,
+#      pictures it collapsed, expands it, selects its six pages one by one and
+#      pictures each (detailed-*.png in the output folder's "detailed" folder),
+#      prints the call stack page's rows as a screen reader reads them, leaves
+#      the report unsent and presses OK; the report is logged;
+#   9. the engine delivers: a copy of the DLL whose engine options the ELDATA tool
 #      rewrites to file reports into the stand-in Mantis tracker on 127.0.0.1
 #      (the DLL itself keeps its options file's address) faults twice in the same
 #      host without a dialog; the first run files the bug, the second raises its
@@ -140,6 +146,49 @@ done
 echo "== the dialog's picture: $engine_unix/dialog.png"
 [ -f "$engine_unix/dialog.png" ] || act_status=1
 [ $status -ne 0 ] || status=$act_status
+
+echo
+echo "== the detailed dialog: the same fault in a copy of the DLL with DialogKind 3"
+detailed_unix="$folder_unix/detailed"
+detailed_windows="${folder_windows}detailed\\"
+mkdir -p "$detailed_unix"
+cp bin/VInstallParamsClient.dll "$detailed_unix/"
+detailed_status=0
+run bin/eldata_tool.exe dump --module "${detailed_windows}VInstallParamsClient.dll" \
+  --extract-debug "${detailed_windows}debug.bin" | tr -d '\r' > "$detailed_unix/options.txt"
+sed -i -e 's|^DialogKind = .*|DialogKind = 3|' "$detailed_unix/options.txt"
+echo "options changed in the copy:"
+grep -E '^(DialogKind|LogFlags|DialogFlags) ' "$detailed_unix/options.txt" | sed 's/^/  /'
+run bin/eldata_tool.exe embed --options "${detailed_windows}options.txt" \
+  --module "${detailed_windows}VInstallParamsClient.dll" --debug-stream "${detailed_windows}debug.bin" \
+  | tr -d '\r' || detailed_status=$?
+[ -n "${DISPLAY:-}" ] || wineserver -w 2>/dev/null || true
+"${xvfb[@]}" bash -c '
+  run() { "$0/wine-run.sh" "$@"; }
+  run bin/fault_host.exe "$1VInstallParamsClient.dll" &
+  host=$!
+  answer_status=0
+  run bin/dialog_answer.exe --detailed "$1" | tr -d "\r" || answer_status=$?
+  wait $host || true
+  exit $answer_status
+' "$build" "$detailed_windows" 2>/dev/null || detailed_status=$?
+echo "== the detailed dialog's pictures:"
+pictures=0
+for page in collapsed general call-stack modules processes assembler cpu; do
+  if [ -f "$detailed_unix/detailed-$page.png" ]; then
+    echo "  $detailed_unix/detailed-$page.png"
+    pictures=$((pictures + 1))
+  fi
+done
+[ $pictures -eq 7 ] || { echo "(only $pictures of 7 pictures)"; detailed_status=1; }
+detailed_log=$(ls "$detailed_unix"/VInstallParamsClient*.elf 2>/dev/null | head -n 1)
+if [ -n "$detailed_log" ] && grep -q "2.5 Type *: EAccessViolation" "$detailed_log"; then
+  echo "the report is in $(basename "$detailed_log")"
+else
+  echo "(the report was not logged)"
+  detailed_status=1
+fi
+[ $status -ne 0 ] || status=$detailed_status
 
 echo
 echo "== the engine delivers: the same fault's report filed twice into the stand-in Mantis tracker"

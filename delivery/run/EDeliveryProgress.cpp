@@ -133,7 +133,7 @@ INT_PTR CALLBACK TSendProgressWindow::TState::Procedure(HWND window, UINT messag
   if (message == WM_INITDIALOG) SetWindowLongPtrA(window, DWLP_USER, l);
   auto* state = reinterpret_cast<TState*>(GetWindowLongPtrA(window, DWLP_USER));
   if (!state) return FALSE;
-  if (state->Frame.Handle(message, w, l)) return TRUE;
+  if (INT_PTR result = FALSE; state->Frame.Handle(message, w, l, result)) return result;
   switch (message) {
     case WM_INITDIALOG:
       state->Opened(window);

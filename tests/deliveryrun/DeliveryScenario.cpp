@@ -10,6 +10,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileWatch.h"
+#include "tests/support/Clipboard.h"
 #include "tests/support/TempFolder.h"
 #include "tools/window_capture/DialogWindows.h"
 
@@ -71,25 +72,6 @@ std::string BaseOptions(const std::string& folder) {
          "SmtpSender = \"engine@example.com\"\n"
          "MailSubjectText = \"A delivery test\"\n"
          "MailBodyText = \"The report is attached.\"\n";
-}
-
-std::string ClipboardText() {
-  std::string text;
-  if (!OpenClipboard(nullptr)) return text;
-  if (HANDLE data = GetClipboardData(CF_TEXT)) {
-    if (const char* bytes = static_cast<const char*>(GlobalLock(data))) {
-      text = bytes;
-      GlobalUnlock(data);
-    }
-  }
-  CloseClipboard();
-  return text;
-}
-
-void EmptyTheClipboard() {
-  if (!OpenClipboard(nullptr)) return;
-  EmptyClipboard();
-  CloseClipboard();
 }
 
 struct TWindowSearch {

@@ -121,7 +121,7 @@ TEST(ClassicDialog, LiveWindow_CaptionTextsAndLayout) {
                            IDC_CLASSIC_TELL, IDC_CLASSIC_REPORT, IDC_CLASSIC_QUESTION,
                            IDC_CLASSIC_REPRODUCE, IDC_CLASSIC_EMAIL_LABEL, IDC_CLASSIC_EMAIL,
                            IDC_CLASSIC_HELP, IDC_CLASSIC_SEND, IDC_CLASSIC_DONT_SEND}))
-      << "the details link waits for the detailed dialog";
+      << "no detailed dialog handed in: no details link";
   EXPECT_TRUE(seen.Control(IDC_CLASSIC_SEND)->defaultButton);
 
   // The layout rules, read back from the live window.

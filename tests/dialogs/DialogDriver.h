@@ -39,6 +39,9 @@ class TRecordingEvents final : public IDialogEvents {
   void RequestTermination(std::uint8_t action) override { requests.push_back(action); }
   void UserEmailTyped(const std::string& email) override { emails.push_back(email); }
   void Warning(const std::string& text) override { warnings.push_back(text); }
+
+  IDetailedDialog* detailed = nullptr;  // none: the detailed kind falls back to the message box
+  IDetailedDialog* DetailedDialog() override { return detailed; }
 };
 
 // The options of a module with web delivery (so sending is offered) and
@@ -62,8 +65,8 @@ struct TDialogRun {
 // runs on the second thread, which then waits until the window is gone.
 inline TDialogRun RunDialog(TExceptionDialogs& dialogs, int kind, const TDialogException& exception,
                             TRecordingEvents& events, const TAnswer& answer, int rounds = 1,
-                            const std::string& caption = "Error occurred",
-                            bool sendDefault = true) {
+                            const std::string& caption = "Error occurred", bool sendDefault = true,
+                            bool reopened = false) {
   TDialogRun run;
   run.choices.SendChosen = sendDefault;
   std::thread answering([&] {
@@ -84,7 +87,7 @@ inline TDialogRun RunDialog(TExceptionDialogs& dialogs, int kind, const TDialogE
     }
   });
   run.kind = kind;
-  dialogs.ShowExceptionDialog(run.kind, false, false, exception, events, run.choices);
+  dialogs.ShowExceptionDialog(run.kind, false, reopened, exception, events, run.choices);
   answering.join();
   return run;
 }

@@ -52,14 +52,15 @@ TEST(MessageBoxDialog, CustomTextsAreUsed) {
   }));
 }
 
-TEST(Dispatcher, DetailedKindNotBuilt_FallsBackToTheMessageBox) {
+TEST(Dispatcher, DetailedKindWithoutItsDialog_FallsBackToTheMessageBox) {
   TExceptionDialogs dialogs;
   TDovaroModuleOptions options;
   TRecordingEvents events;
   const TDialogRun run = RunDialog(
       dialogs, dkDetailed, ExceptionFor(options), events,
       [](HWND window, const SeenDialog&, int) { PostMessageA(window, WM_COMMAND, IDOK, 0); });
-  ASSERT_TRUE(run.answered) << "the message box stands in for a dialog that cannot be shown";
+  ASSERT_TRUE(run.answered) << "the message box stands in for a dialog that cannot be shown "
+                               "(the events hand in no detailed dialog)";
   EXPECT_EQ(run.kind, dkNone);
   EXPECT_FALSE(run.choices.Failed);
   EXPECT_TRUE(events.warnings.empty());

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "dialogs/EDialogResources.h"
+#include "dialogs/detailed/EDetailedResources.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileWatch.h"
+#include "tests/support/Clipboard.h"
 #include "tools/window_capture/DialogWindows.h"
 #include "tests/support/TempFolder.h"
 
@@ -413,6 +415,7 @@ TDialogScenario RunDialogScenario(const std::string& scenario,
     result.run.Journal.push_back(line);
   }
   result.log = ReadFileBytes(log);
+  result.run.Report = ReadFileBytes(journal + ".report");
   SetEnvironmentVariableA("VIPC_HANDLING_JOURNAL", nullptr);
   SetEnvironmentVariableA("VIPC_HANDLING_LOG", nullptr);
   return result;
@@ -504,8 +507,8 @@ TEST(Handling, ClassicDialog_TheConfiguredEnds) {
 }
 
 TEST(Handling, ReproduceRequest_AfterTheDetailedKindItsTextIsTheReportsRequestSection) {
-  // The detailed dialog is not built: the message box stands in for it, and
-  // the steps-to-reproduce request follows.
+  // The detailed dialog is answered with OK; the steps-to-reproduce request
+  // follows.
   SeenDialog request;
   const TDialogScenario run = RunDialogScenario("dialog-request", [&](HWND box, DWORD process) {
     PostMessageA(box, WM_COMMAND, IDOK, 0);
@@ -526,6 +529,105 @@ TEST(Handling, ReproduceRequest_AfterTheDetailedKindItsTextIsTheReportsRequestSe
   const std::size_t note = run.log.find("opened the file, pressed print");
   EXPECT_GT(note, section);
   EXPECT_LT(note, run.log.find("\r\n\r\n", section)) << "the note is the section's item";
+}
+
+TEST(Handling, DetailedDialog_AFaultShowsItAndTheChosenResultsReachTheSequence) {
+  struct TRow {
+    const char* name;
+    std::vector<int> clicks;  // before OK
+    bool delivered;
+    bool screenshot;
+    bool copied;
+  };
+  const TRow rows[] = {
+      {"sent, no screenshot, a copy",
+       {IDC_DETAILED_SCREENSHOT, IDC_DETAILED_COPY},
+       true,
+       false,
+       true},
+      {"sent with the screenshot", {}, true, true, false},
+      {"not sent", {IDC_DETAILED_SEND}, false, false, false},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    EmptyTheClipboard();
+    const TDialogScenario run = RunDialogScenario("dialog-detailed", [&](HWND window, DWORD) {
+      for (int id : row.clicks) ClickButton(window, id);
+      ClickButton(window, IDC_DETAILED_OK);
+    });
+    ASSERT_TRUE(run.shown) << Dump(run.run);
+    EXPECT_EQ(run.seen.caption, "Error occurred");
+    const SeenControl* message = run.seen.Control(IDC_DETAILED_MESSAGE);
+    ASSERT_NE(message, nullptr) << "the detailed dialog, not the message box";
+    EXPECT_TRUE(message->text.starts_with("Access violation at address ")) << message->text;
+    for (int id : {IDC_DETAILED_SEND, IDC_DETAILED_SCREENSHOT, IDC_DETAILED_COPY,
+                   IDC_DETAILED_DETAILS, IDC_DETAILED_OK}) {
+      ASSERT_NE(run.seen.Control(id), nullptr) << id;
+      EXPECT_TRUE(run.seen.Control(id)->visible) << id;
+    }
+    EXPECT_EQ(run.run.ExitCode, kAccessViolation) << Dump(run.run);
+    EXPECT_EQ(run.run.Has("engine stage deliver"), row.delivered) << Dump(run.run);
+    EXPECT_EQ(run.run.Has("engine stage save screenshot"), row.screenshot) << Dump(run.run);
+    EXPECT_NE(run.log.find("2.7 ID"), std::string::npos) << "the report is in the log";
+    // The clipboard holds the report as it was logged (with the sections
+    // added after the exception's event), only when the copy box was checked.
+    const std::string clipboard = ClipboardText();
+    if (row.copied) {
+      EXPECT_TRUE(clipboard.starts_with(run.run.Report.substr(0, run.run.Report.find("\r\n\r\n"))))
+          << clipboard.substr(0, 200);
+      EXPECT_NE(clipboard.find("\r\nCall Stack Information:\r\n"), std::string::npos);
+      EXPECT_NE(run.log.find(clipboard), std::string::npos) << "the logged report";
+    } else {
+      EXPECT_EQ(clipboard, "");
+    }
+  }
+}
+
+TEST(Handling, ClassicDialog_ItsDetailsLinkOpensTheDetailedDialogExpanded) {
+  SeenDialog detailed;
+  const TDialogScenario run = RunDialogScenario("dialog-link", [&](HWND window, DWORD process) {
+    const SeenDialog classic = ReadDialog(window);
+    const SeenControl* link = classic.Control(IDC_CLASSIC_DETAILS);
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(link->visible);
+    // "click here." follows the lead text and a space, in the message font.
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    HFONT font = CreateFontIndirectA(&metrics.lfMessageFont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    const std::string lead = "To see what data the error report contains, ";
+    SIZE size{};
+    GetTextExtentPoint32A(dc, lead.c_str(), static_cast<int>(lead.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
+    POINT at{link->rect.left + size.cx + 4, link->rect.top + 4};
+    ClientToScreen(window, &at);
+    SetCursorPos(at.x, at.y);
+    HWND control = GetDlgItem(window, IDC_CLASSIC_DETAILS);
+    ScreenToClient(control, &at);
+    PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    ASSERT_TRUE(WaitUntilGone(window));
+    HWND next = WaitForDialog(process, "Error occurred", 120000);
+    ASSERT_NE(next, nullptr);
+    PaintNow(next);
+    detailed = ReadDialog(next);
+    ClickButton(next, IDC_DETAILED_OK);
+  });
+  ASSERT_TRUE(run.shown) << Dump(run.run);
+  ASSERT_NE(detailed.Control(IDC_DETAILED_TABS), nullptr) << "the detailed dialog came next";
+  EXPECT_TRUE(detailed.Control(IDC_DETAILED_TABS)->visible) << "already expanded";
+  EXPECT_FALSE(detailed.Control(IDC_DETAILED_DETAILS)->visible) << "without the details button";
+  EXPECT_EQ(run.run.ExitCode, kAccessViolation) << Dump(run.run);
+  EXPECT_EQ(Actions(run.run),
+            (std::vector<std::string>{
+                "ExceptionActionNotify action=0", "ExceptionActionNotify action=1",
+                "ExceptionActionNotify action=2", "ExceptionActionNotify action=3"}))
+      << "one dialog stage for both dialogs\n"
+      << Dump(run.run);
 }
 
 namespace {

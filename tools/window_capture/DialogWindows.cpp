@@ -1,5 +1,7 @@
 #include "tools/window_capture/DialogWindows.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 
 namespace {
@@ -105,6 +107,99 @@ SeenDialog ReadDialog(HWND window) {
   GetClientRect(window, &dialog.clientRect);
   EnumChildWindows(window, &CollectChild, reinterpret_cast<LPARAM>(&dialog));
   return dialog;
+}
+
+void PaintNow(HWND window) {
+  RedrawWindow(window, nullptr, nullptr,
+               RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+}
+
+std::string WindowText(HWND window) {
+  DWORD_PTR length = 0;
+  SendMessageTimeoutA(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
+  std::string text(length + 1, '\0');
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutA(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                      SMTO_ABORTIFHUNG, 5000, &copied);
+  text.resize(copied);
+  return text;
+}
+
+namespace {
+
+// Memory lent in another window's process for the window to write into.
+class TRemoteBuffer {
+ public:
+  TRemoteBuffer(HWND window, std::size_t size) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    process_ =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process);
+    if (process_) address_ = VirtualAllocEx(process_, nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+  }
+  ~TRemoteBuffer() {
+    if (address_) VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+    if (process_) CloseHandle(process_);
+  }
+  TRemoteBuffer(const TRemoteBuffer&) = delete;
+  TRemoteBuffer& operator=(const TRemoteBuffer&) = delete;
+
+  bool Ready() const { return address_ != nullptr; }
+  char* At(std::size_t offset = 0) const { return static_cast<char*>(address_) + offset; }
+  bool Write(std::size_t offset, const void* data, std::size_t size) const {
+    return WriteProcessMemory(process_, At(offset), data, size, nullptr) != FALSE;
+  }
+  bool Read(std::size_t offset, void* data, std::size_t size) const {
+    return ReadProcessMemory(process_, At(offset), data, size, nullptr) != FALSE;
+  }
+
+ private:
+  HANDLE process_ = nullptr;
+  void* address_ = nullptr;
+};
+
+constexpr std::size_t kCellTextSize = 512;
+
+}  // namespace
+
+RECT ControlItemRect(HWND control, UINT message, WPARAM index, LONG left) {
+  RECT rect{left, 0, 0, 0};
+  TRemoteBuffer buffer(control, sizeof rect);
+  if (!buffer.Ready() || !buffer.Write(0, &rect, sizeof rect)) return {};
+  SendMessageA(control, message, index, reinterpret_cast<LPARAM>(buffer.At()));
+  buffer.Read(0, &rect, sizeof rect);
+  return rect;
+}
+
+std::vector<std::vector<std::string>> ListViewCells(HWND list) {
+  std::vector<std::vector<std::string>> cells;
+  HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+  const int columns = static_cast<int>(SendMessageA(header, HDM_GETITEMCOUNT, 0, 0));
+  const int rows = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  TRemoteBuffer buffer(list, sizeof(LVITEMA) + kCellTextSize);
+  if (!buffer.Ready()) return cells;
+  for (int row = 0; row < rows; ++row) {
+    std::vector<std::string> texts;
+    for (int column = 0; column < columns; ++column) {
+      LVITEMA item{};
+      item.iSubItem = column;
+      item.pszText = buffer.At(sizeof item);
+      item.cchTextMax = kCellTextSize;
+      char text[kCellTextSize] = {};
+      buffer.Write(0, &item, sizeof item);
+      buffer.Write(sizeof item, text, 1);
+      SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(buffer.At()));
+      buffer.Read(sizeof item, text, sizeof text - 1);
+      texts.push_back(text);
+    }
+    cells.push_back(texts);
+  }
+  return cells;
+}
+
+void ClickAt(HWND window, POINT point) {
+  PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
+  PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
 }
 
 void ClickButton(HWND dialog, int id) {

@@ -42,8 +42,26 @@ bool WaitUntilGone(HWND window, DWORD milliseconds = 60000);
 // returns); false when the thread did not answer within `milliseconds`.
 bool WaitUntilDrawn(HWND window, DWORD milliseconds = 60000);
 SeenDialog ReadDialog(HWND window);
+// Has the window, its frame and its children painted before it returns: the
+// thread that owns them paints them while this waits (also across
+// processes).
+void PaintNow(HWND window);
+// A window's whole text (WM_GETTEXT after WM_GETTEXTLENGTH), also of another
+// process's window.
+std::string WindowText(HWND window);
+
+// What a control of any process answers to `message` about item `index`
+// when the answer is a rectangle it writes into memory it is given (the
+// memory lent in the control's process, as screen readers do):
+// TCM_GETITEMRECT, LVM_GETITEMRECT (`left` carries the part asked for).
+RECT ControlItemRect(HWND control, UINT message, WPARAM index, LONG left = 0);
+// Every cell of a list view of any process, row by row, through
+// LVM_GETITEMTEXT.
+std::vector<std::vector<std::string>> ListViewCells(HWND list);
 
 void ClickButton(HWND dialog, int id);
+// A left click at `point` of the window's client area, posted.
+void ClickAt(HWND window, POINT point);
 // Types `text` into the control as key presses of characters.
 void TypeInto(HWND control, const std::string& text);
 // A key press (down and up) sent to the control, as the keyboard would.

@@ -318,6 +318,10 @@ int Run(const std::string& scenario) {
     SetOption("DialogKind", 2);
     SetOption("WebDelivery", 6);  // sending is offered
     if (end == "request") SetOption("DialogKind", 3);
+    // The detailed dialog, and the classic one whose link leads to it, with
+    // all six pages and no steps-to-reproduce question.
+    if (end == "detailed" || end == "link") SetOption("LogFlags", 0x30);
+    if (end == "detailed") SetOption("DialogKind", 3);
     if (end == "continue") {
       const int caught = Probe<int (*)()>("ProbeThrowInThread")();
       JournalLine("host: continued");

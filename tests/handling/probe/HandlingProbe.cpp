@@ -242,6 +242,56 @@ class TProbeStages final : public IHandlingStages {
 
 TProbeStages probeStages;
 
+// The engine's own stages, with the two the dialog's choices decide
+// journalled: saving the screenshot and delivering the report.
+class TJournalledOwnStages final : public IHandlingStages {
+ public:
+  std::string BugIdentifier(const TEngineSession& s, const THandledException& x) override {
+    return Own->BugIdentifier(s, x);
+  }
+  std::string ReportText(const TEngineSession& s, const THandledException& x) override {
+    return Own->ReportText(s, x);
+  }
+  bool CheckDuplicate(const THandledException& x, bool count) override {
+    return Own->CheckDuplicate(x, count);
+  }
+  void TakeScreenshot(const THandledException& x) override { Own->TakeScreenshot(x); }
+  void SaveScreenshot(const TEngineSession& s, const THandledException& x) override {
+    JournalLine("engine stage save screenshot");
+    Own->SaveScreenshot(s, x);
+  }
+  void ReleaseScreenshot() override { Own->ReleaseScreenshot(); }
+  void CaptureWorkArea() override { Own->CaptureWorkArea(); }
+  bool ShowDialog(TEngineSession& s, THandledException& x, int kind, bool beep,
+                  TDialogOutcome& outcome) override {
+    return Own->ShowDialog(s, x, kind, beep, outcome);
+  }
+  void AskReproduceSteps(TEngineSession& s, THandledException& x) override {
+    Own->AskReproduceSteps(s, x);
+  }
+  void AddCustomInformation(const THandledException& x,
+                            const std::vector<std::string>& lines) override {
+    Own->AddCustomInformation(x, lines);
+  }
+  void AddReproduceRequest(const THandledException& x, const std::string& note) override {
+    Own->AddReproduceRequest(x, note);
+  }
+  bool AnswerWeb(const THandledException& x) override { return Own->AnswerWeb(x); }
+  void CheckLogVersion(const THandledException& x) override { Own->CheckLogVersion(x); }
+  void SaveReportToLog(const THandledException& x, ILogStageEvents& events) override {
+    Own->SaveReportToLog(x, events);
+  }
+  void Deliver(const TEngineSession& s, const THandledException& x) override {
+    JournalLine("engine stage deliver");
+    Own->Deliver(s, x);
+  }
+  void DeleteTemporaryFiles() override { Own->DeleteTemporaryFiles(); }
+
+  IHandlingStages* Own = nullptr;
+};
+
+TJournalledOwnStages journalledOwnStages;
+
 __attribute__((noinline)) void ProbeRaiser(const char* message) {
   throw EProbeError(message);
 }
@@ -281,7 +331,10 @@ void ProbeWatch() {
 void ProbeUseEngineStages(const char* logFile) {
   engineStages = true;
   CurrentZuderaDodOptions().SetLogFolder(logFile);
-  if (TExceptionLogEngine* e = InterceptionEngine()) e->Session.Stages = e->Session.OwnStages.get();
+  if (TExceptionLogEngine* e = InterceptionEngine()) {
+    journalledOwnStages.Own = e->Session.OwnStages.get();
+    e->Session.Stages = &journalledOwnStages;
+  }
 }
 
 int ProbeEngineActive() {
@@ -309,7 +362,8 @@ void ProbeFailLog(int failures, int retries) {
 
 // Options by name: TerminateAction, CrashBurstAction, CrashBurstCount,
 // CrashBurstMinutes, DialogKind, WriteLogFile, LogFlags, BehaviourFlags,
-// FreezeTimeoutSecs, FreezeWatch, WebDelivery, SendFlags, TerminateButtonAfter.
+// FreezeTimeoutSecs, FreezeWatch, WebDelivery, SendFlags, TerminateButtonAfter,
+// DialogFlags.
 void ProbeSetOption(const char* name, unsigned value) {
   TDovaroModuleOptionsEx& o = CurrentZuderaDodOptions();
   const std::string option = name;
@@ -326,6 +380,7 @@ void ProbeSetOption(const char* name, unsigned value) {
   if (option == "FreezeWatch") o.SetFreezeWatch(value != 0);
   if (option == "WebDelivery") o.SetWebDelivery(static_cast<std::uint8_t>(value));
   if (option == "SendFlags") o.SetSendFlags(static_cast<std::uint16_t>(value));
+  if (option == "DialogFlags") o.SetDialogFlags(static_cast<std::uint16_t>(value));
 }
 
 // The screenshot, report, log and temporary-file stages become the engine's
