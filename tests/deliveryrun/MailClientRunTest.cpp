@@ -35,14 +35,6 @@ std::string LogFileIn(const std::string& folder) {
   return folder + found.cFileName;
 }
 
-bool AnyZipIn(const std::string& folder) {
-  WIN32_FIND_DATAA found{};
-  HANDLE search = FindFirstFileA((folder + "*.zip").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return true;
-}
-
 std::vector<std::string> ErrorTexts(const TScenarioRun& run) {
   std::vector<std::string> texts;
   for (const TSeenWindow* box : run.Captioned("Error."))
@@ -157,7 +149,7 @@ TEST(DeliveryRun, MailClient_TheClientsAnswerDecidesFallbackWarningAndOutcome) {
                 boxes[0]->Texts.end())
           << dump;
     }
-    EXPECT_FALSE(AnyZipIn(run.Folder)) << "nothing is kept\n" << dump;
+    EXPECT_FALSE(AnyMatch(run.Folder + "*.zip")) << "nothing is kept\n" << dump;
 
     const TJournalLines shell = session.MailtoJournal();
     EXPECT_EQ(!shell.empty(), row.mailtoStarted) << dump;
