@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/deliveryrun/DebugOutput.h"
 #include "tests/deliveryrun/DeliveryScenario.h"
 #include "tests/support/RegistryTools.h"
 #include "tests/support/TempFolder.h"
@@ -56,6 +57,15 @@ std::vector<std::string> ZipEntries(const std::string& zip) {
     names.push_back(zip.substr(at + 30, nameLength));
   }
   return names;
+}
+
+// The host's debugger lines about the minidump.
+std::vector<std::string> MinidumpLines(const std::vector<std::string>& printed) {
+  std::vector<std::string> lines;
+  for (const std::string& line : printed) {
+    if (line.rfind("[Minidump]", 0) == 0) lines.push_back(line);
+  }
+  return lines;
 }
 
 std::string JoinNames(const std::vector<std::string>& names) {
@@ -139,7 +149,9 @@ void LeaveForChecker(const TDumpCase& c, const TScenarioRun& run, const std::str
 void ExpectDumpTravels(const TDumpCase& c) {
   TScenario scenario = UploadScenario(std::string("minidump_") + c.name, c.hostMode);
   scenario.Environment.push_back({"ZUDERADOD_MINIDUMP", "1"});
+  TDebugOutput debugOutput;
   const TScenarioRun run = RunScenario(scenario);
+  EXPECT_EQ(MinidumpLines(debugOutput.Stop(run.HostProcessId)), std::vector<std::string>{});
   EXPECT_EQ(run.ExitCode, c.exitCode) << run.Dump();
   const std::string package = UploadedPackage(run);
   const std::vector<std::string> entries = ZipEntries(package);
@@ -180,15 +192,24 @@ TEST(Minidump, SwitchedOffOrWithoutTheSystemsLibrary_ThePackageIsUnchanged) {
     const char* name;
     bool switchedOn;
     bool withoutDebugHelp;
+    std::vector<std::string> debuggerLines;
   };
-  const TOffCase cases[] = {{"off", false, false}, {"no_dbghelp", true, true}};
+  const TOffCase cases[] = {
+      {"off", false, false, {}},
+      {"no_dbghelp",
+       true,
+       true,
+       {"[Minidump] dbghelp.dll or its MiniDumpWriteDump is missing: no minidump."}},
+  };
   for (const TOffCase& c : cases) {
     SCOPED_TRACE(c.name);
     TScenario scenario = UploadScenario(std::string("minidump_") + c.name, "fault");
     if (c.switchedOn) scenario.Environment.push_back({"ZUDERADOD_MINIDUMP", "1"});
     std::optional<TNoDebugHelpForHost> noDebugHelp;
     if (c.withoutDebugHelp) noDebugHelp.emplace();
+    TDebugOutput debugOutput;
     const TScenarioRun run = RunScenario(scenario);
+    EXPECT_EQ(MinidumpLines(debugOutput.Stop(run.HostProcessId)), c.debuggerLines);
     EXPECT_EQ(run.ExitCode, kAccessViolation) << run.Dump();
     const std::vector<std::string> entries = ZipEntries(UploadedPackage(run));
     ASSERT_EQ(entries.size(), 2u) << JoinNames(entries) << "\n" << run.Dump();
