@@ -1,8 +1,8 @@
 // Which files travel with a report, in order: the developer's extra files,
-// the log copy, the screenshot and the XML copy; then the attached-files
-// event may change the list, and files that do not exist are dropped. Also
-// the places of the exception's own files and the log copy's text. Pure; no
-// windows.h; never raises except std::bad_alloc.
+// the log copy, the screenshot, the minidump and the XML copy; then the
+// attached-files event may change the list, and files that do not exist are
+// dropped. Also the places of the exception's own files and the log copy's
+// text. Pure; no windows.h; never raises except std::bad_alloc.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@ struct TAttachmentListInput {
   bool ReportInMessageBody = false;
   std::string LogCopyName;     // always given
   std::string ScreenshotName;  // empty: no screenshot
+  std::string MinidumpName;    // empty: no minidump
   std::string XmlCopyName;     // empty: no XML copy
 };
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 inline constexpr std::string_view kScreenshotFileName = "Screenshot.png";
+inline constexpr std::string_view kMinidumpFileName = "BugReport.dmp";
 inline constexpr std::string_view kZipPackageFileName = "BugReport.zip";
 
 // The text after the last "\" or "/" (the whole text when there is none).

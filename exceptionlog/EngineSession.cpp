@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "attachments/EMinidump.h"
 #include "exceptionlog/ExceptionLogFreeze.h"
 #include "exceptionlog/ExceptionLogStages.h"
 #include "exceptionlog/ExceptionLogThreadBlock.h"
@@ -15,6 +16,11 @@ bool TEngineSession::IsExcludedThread(std::uint32_t threadId) {
   std::lock_guard guard(ExcludedThreadsLock);
   return std::find(ExcludedThreads.begin(), ExcludedThreads.end(), threadId) !=
          ExcludedThreads.end();
+}
+
+std::vector<std::uint32_t> TEngineSession::ExcludedThreadsNow() {
+  std::lock_guard guard(ExcludedThreadsLock);
+  return ExcludedThreads;
 }
 
 void TEngineSession::ExcludeThread(std::uint32_t threadId, bool excluded) {

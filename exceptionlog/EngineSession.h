@@ -20,6 +20,7 @@
 #include "options/ECoreOptions.h"
 
 class TFreezeWatchdog;
+class TMinidumpWriter;
 class IHandlingStages;
 
 struct TEngineSession {
@@ -51,6 +52,9 @@ struct TEngineSession {
   std::atomic<bool> TerminateRequest{false};
   std::atomic<bool> EngineWindowUp{false};  // a dialog or progress window is shown
   TClassAncestryCache ClassNames;           // the classes of recent raises
+  // The minidump's writer, made at activation when the user switched the
+  // dump on (null: no dump).
+  std::unique_ptr<TMinidumpWriter> Minidump;
 
   // --- the callback slot: event callbacks run in the raising thread ---
   std::atomic<const std::function<void()>*> CallbackSlot{nullptr};
@@ -62,6 +66,7 @@ struct TEngineSession {
   std::uint32_t MainThreadId = 0;
 
   bool IsExcludedThread(std::uint32_t threadId);
+  std::vector<std::uint32_t> ExcludedThreadsNow();
   void ExcludeThread(std::uint32_t threadId, bool excluded);
   // Handling is allowed in the calling thread: on, and the thread not excluded.
   bool HandlingAllowedHere();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 
+#include "attachments/EMinidump.h"
 #include "snapshot/ESnapshotThreads.h"
 #include "core/ECoreModules.h"
 #include "core/ECoreSharedArea.h"
@@ -138,6 +139,9 @@ void StartUp() {
   }
   EnsureSharedOptionsArea(session.Module);
   session.EngineActive = true;
+  // Looked up now, not at a fault: the faulting process may no longer load
+  // a library safely then.
+  if (MinidumpSwitchedOn()) session.Minidump = std::make_unique<TMinidumpWriter>();
   ListMainThread(session);
   unit.Engine = std::move(engine);
   TExceptionLogEngine& active = *unit.Engine;

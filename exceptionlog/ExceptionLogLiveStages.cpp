@@ -1,10 +1,12 @@
 // The stages of the sequence: the report (the bug identifier, the text and
 // its inserted sections), the log file (the duplicate check, the version
-// check, the save), the screenshot with the exception's temporary folder,
-// the dialogs, and the delivery the module's entry lends through the
-// context. The engine makes no web error page, so it gives no web answer.
+// check, the save), the minidump and the screenshot with the exception's
+// temporary folder, the dialogs, and the delivery the module's entry lends
+// through the context. The engine makes no web error page, so it gives no
+// web answer.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -19,6 +21,7 @@
 #include "exceptionlog/ExceptionLogWarnings.h"
 #include "attachments/EAttachmentFiles.h"
 #include "attachments/EAttachmentNames.h"
+#include "attachments/EMinidump.h"
 #include "log/ELogManagerEngine.h"
 #include "log/ELogManagerItems.h"
 #include "attachments/EScreenshot.h"
@@ -40,6 +43,27 @@ class TEngineStages final : public IHandlingStages {
       Warn(eeLogError, "Log", failure->Message, x.Record.RaiseAddress);
     }
     return log_.Duplicate();
+  }
+  // In the exception's own folder, with the engine's own threads left out as
+  // the report leaves them out. Only when a delivery could carry it.
+  void WriteMinidump(TEngineSession& s, const THandledException& x) override {
+    if (!s.Minidump) return;
+    if (x.EffectiveOptions.MailDelivery() == 0 && x.EffectiveOptions.WebDelivery() == 0) return;
+    const std::string& folder = ExceptionFolder(s);
+    if (folder.empty()) return;
+    TMinidumpRequest request;
+    request.FileName = folder + std::string(kMinidumpFileName);
+    request.FaultingThreadId = x.Record.RaiseThread;
+    request.Record = x.Record.OsRecord;
+    request.Context = x.Record.RegisterContext;
+    // A copy: the system's library asks while it holds threads suspended,
+    // and one of them may be waiting for the session's lock.
+    const std::vector<std::uint32_t> engineThreads = s.ExcludedThreadsNow();
+    request.LeaveOut = [&engineThreads](std::uint32_t id) {
+      return std::find(engineThreads.begin(), engineThreads.end(), id) != engineThreads.end();
+    };
+    const TMinidumpOutcome outcome = s.Minidump->Write(request);
+    if (outcome != TMinidumpOutcome::Written) DebugLine(MinidumpOutcomeText(outcome));
   }
   // Step 21: the screen as the application showed it, before any dialog.
   void TakeScreenshot(const THandledException& x) override {

@@ -418,6 +418,7 @@ void TSequence::RunSteps() {
   record.RegisterContext = params_.ContextPtr;
   record.EffectiveOptions = &exception_.EffectiveOptions;
   record.ReportText = stages_.ReportText(session_, exception_);
+  stages_.WriteMinidump(session_, exception_);
   section_ = 703;
   record.ModuleList = &ModulesList();
   exception_.Current = &exception_.Record;

@@ -35,6 +35,9 @@ class IHandlingStages {
   // Whether the report is a duplicate of a stored one (counting it there
   // when `count`).
   virtual bool CheckDuplicate(const THandledException& exception, bool count) = 0;
+  // The minidump beside the report, when the user switched it on; taken
+  // while the other threads are paused.
+  virtual void WriteMinidump(TEngineSession&, const THandledException&) {}
   virtual void TakeScreenshot(const THandledException& exception) = 0;
   virtual void SaveScreenshot(const TEngineSession& session,
                               const THandledException& exception) = 0;

@@ -2,7 +2,8 @@
 # Brings a fresh Debian bookworm machine to a state where the DLL, its tools and
 # its tests build and run: i386 architecture, MinGW-w64 i686 compilers, 32-bit
 # Wine, Xvfb, CMake, NSIS, zlib for MinGW and minizip built for i686, the
-# Linux-side readers the tests check files with (Pillow, unzip, 7z, xmllint);
+# Linux-side readers the tests check files with (Pillow, unzip, 7z, xmllint,
+# lldb for the minidumps);
 # clang with its sanitizer and libFuzzer runtimes and zlib for the native build.
 # Idempotent: a second run checks and returns quietly.
 set -euo pipefail
@@ -23,6 +24,7 @@ packages=(
   python3-pil unzip p7zip-full libxml2-utils
   python3-aiosmtpd python3-pyftpdlib dnsmasq-base openssl libgnutls30:i386
   clang libclang-rt-14-dev zlib1g-dev
+  lldb
 )
 
 missing_packages() {

@@ -38,6 +38,7 @@ TDeliveryRun::TDeliveryRun(TDeliveryJob& job, IDeliveryHost& host)
   ReportFile = LogCopyFileName(folder, logName);
   XmlCopyFile = XmlCopyFileName(folder, logName, Options.SendFlags());
   ScreenshotFile = folder + std::string(kScreenshotFileName);
+  MinidumpFile = folder + std::string(kMinidumpFileName);
   PackageFile = ZipPackageFileName(folder);
 }
 
@@ -85,6 +86,8 @@ void TDeliveryRun::PreparePackage(bool forMail) {
   input.ReportInMessageBody = Options.ReportInMessageBody();
   input.LogCopyName = ReportFile;
   input.ScreenshotName = AttachmentFileExists(ScreenshotFile) ? ScreenshotFile : std::string();
+  // Written at the report when the user switched it on.
+  input.MinidumpName = AttachmentFileExists(MinidumpFile) ? MinidumpFile : std::string();
   input.XmlCopyName = XmlCopyFile;
   TAttachmentListServices services;
   services.ExpandVariables = [](std::string_view text) { return ExpandVariables(text); };
@@ -134,8 +137,8 @@ void DeliverReport(TDeliveryJob& job, IDeliveryHost& host) {
   if (failed && (o.BehaviourFlags() & KeepPackageOnSendFailure)) {
     KeepPackage(run.PackageFile, ShownDeliveryName(o, run.PackageFile, job.Time), LogFileNameOf(o));
   }
-  for (const std::string* file :
-       {&run.PackageFile, &run.XmlCopyFile, &run.ScreenshotFile, &run.ReportFile}) {
+  for (const std::string* file : {&run.PackageFile, &run.XmlCopyFile, &run.ScreenshotFile,
+                                  &run.MinidumpFile, &run.ReportFile}) {
     if (!file->empty()) DeleteFileA(file->c_str());
   }
 }

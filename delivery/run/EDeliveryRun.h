@@ -31,6 +31,7 @@ class TDeliveryRun {
   std::string ReportFile;   // the log copy: the report text, ending with three line breaks
   std::string XmlCopyFile;  // empty without SendXmlCopy
   std::string ScreenshotFile;
+  std::string MinidumpFile;
   std::string PackageFile;
 
   // The events, with the job's record copy; a subscriber runs in the raising

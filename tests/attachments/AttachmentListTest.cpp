@@ -101,6 +101,24 @@ TEST(AttachmentList, Table) {
   }
 }
 
+TEST(AttachmentList, Minidump_TravelsAfterTheScreenshotUnlessItWasNotWritten) {
+  const std::string log = kFolder + "app.elf", png = kFolder + "Screenshot.png",
+                    dump = kFolder + "BugReport.dmp", xml = kFolder + "app.xml";
+  for (const bool written : {true, false}) {
+    SCOPED_TRACE(written ? "written" : "not written");
+    TAttachmentListInput input;
+    input.LogCopyName = log;
+    input.ScreenshotName = png;
+    input.MinidumpName = kFolder + std::string(kMinidumpFileName);
+    input.XmlCopyName = xml;
+    TAttachmentListServices services;
+    services.FileExists = [&](const std::string& path) { return written || path != dump; };
+    EXPECT_EQ(BuildAttachmentList(input, services),
+              written ? (std::vector<std::string>{log, png, dump, xml})
+                      : (std::vector<std::string>{log, png, xml}));
+  }
+}
+
 TEST(AttachmentList, Subscriber_AddsAndRemovesFilesBeforeTheMissingAreDropped) {
   TAttachmentListInput input;
   input.ExtraAttachments = "C:\\a.txt;C:\\b.txt";

@@ -51,19 +51,6 @@ std::string PartBytes(const std::string& message, const std::string& fileName, b
   return Base64Decode(body);
 }
 
-// The host's own temporary folders ("ZuderaDod_<process id>...").
-bool TemporaryFoldersLeft(unsigned long processId) {
-  char temporary[MAX_PATH] = {};
-  GetTempPathA(sizeof temporary, temporary);
-  char pattern[MAX_PATH + 32];
-  wsprintfA(pattern, "%sZuderaDod_%08X*", temporary, static_cast<unsigned>(processId));
-  WIN32_FIND_DATAA found{};
-  HANDLE search = FindFirstFileA(pattern, &found);
-  if (search == INVALID_HANDLE_VALUE) return false;
-  FindClose(search);
-  return true;
-}
-
 std::set<std::string> ZipsIn(const std::string& folder) {
   std::set<std::string> names;
   WIN32_FIND_DATAA found{};

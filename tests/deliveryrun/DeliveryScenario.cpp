@@ -19,19 +19,6 @@ namespace {
 constexpr char kSendCaption[] = "Send.";
 constexpr DWORD kScenarioTimeoutMs = 240000;
 
-std::string EnvironmentValue(const char* name) {
-  char value[1024] = {};
-  GetEnvironmentVariableA(name, value, sizeof value);
-  return value;
-}
-
-std::string OwnFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string folder = path;
-  return folder.substr(0, folder.find_last_of('\\') + 1);
-}
-
 // The driver's journal folder (a Unix path) as this program reaches it.
 std::string JournalFolder() {
   std::string folder = "Z:" + EnvironmentValue("VIPC_PEER_JOURNAL");
@@ -175,6 +162,19 @@ class THostWindows {
 
 }  // namespace
 
+std::string EnvironmentValue(const char* name) {
+  char value[1024] = {};
+  GetEnvironmentVariableA(name, value, sizeof value);
+  return value;
+}
+
+std::string OwnFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, sizeof path);
+  std::string folder = path;
+  return folder.substr(0, folder.find_last_of('\\') + 1);
+}
+
 std::vector<const TSeenWindow*> TScenarioRun::Captioned(const std::string& caption) const {
   std::vector<const TSeenWindow*> found;
   for (const TSeenWindow& window : Windows) {
@@ -220,6 +220,22 @@ std::vector<std::string> PeerEntries(const std::string& peer, const std::string&
 
 std::string PeerFile(const std::string& name) {
   return ReadFileBytes(JournalFolder() + name);
+}
+
+bool AnyMatch(const std::string& pattern) {
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+bool TemporaryFoldersLeft(unsigned long processId) {
+  char temporary[MAX_PATH] = {};
+  GetTempPathA(sizeof temporary, temporary);
+  char pattern[MAX_PATH + 32];
+  wsprintfA(pattern, "%sZuderaDod_%08X*", temporary, static_cast<unsigned>(processId));
+  return AnyMatch(pattern);
 }
 
 bool RequestPeer(const std::string& request) {
@@ -282,7 +298,12 @@ TScenarioRun RunScenario(const TScenario& scenario) {
   EmptyTheClipboard();
   const std::string journal = run.Folder + "journal.txt";
   SetEnvironmentVariableA("VIPC_HANDLING_JOURNAL", journal.c_str());
+  // Each variable gets its value back afterwards (Wine's own among them).
+  std::vector<std::pair<std::string, std::string>> previous;
   for (const auto& [name, value] : scenario.Environment) {
+    if (GetEnvironmentVariableA(name.c_str(), nullptr, 0) != 0) {
+      previous.emplace_back(name, EnvironmentValue(name.c_str()));
+    }
     SetEnvironmentVariableA(name.c_str(), value.c_str());
   }
   const std::string hold = scenario.HoldReplies ? JournalFolder() + "hold" : std::string();
@@ -303,6 +324,7 @@ TScenarioRun RunScenario(const TScenario& scenario) {
   SetEnvironmentVariableA("VIPC_HANDLING_JOURNAL", nullptr);
   for (const auto& entry : scenario.Environment)
     SetEnvironmentVariableA(entry.first.c_str(), nullptr);
+  for (const auto& [name, value] : previous) SetEnvironmentVariableA(name.c_str(), value.c_str());
   run.Journal = Lines(ReadFileBytes(journal));
   run.Clipboard = ClipboardText();
   return run;

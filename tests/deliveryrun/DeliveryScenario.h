@@ -59,6 +59,14 @@ void ClearPeerJournals();
 // A file of the driver's journal folder ("mantis.json": the bugs the
 // stand-in tracker keeps).
 std::string PeerFile(const std::string& name);
+std::string EnvironmentValue(const char* name);
+// The test program's folder, ending with "\".
+std::string OwnFolder();
+// Whether any file or folder matches `pattern` (with wildcards).
+bool AnyMatch(const std::string& pattern);
+// Whether the host left any of its own temporary folders
+// ("ZuderaDod_<process id>...").
+bool TemporaryFoldersLeft(unsigned long processId);
 // Asks the driver for `request` (a file it removes once done); false when it
 // was not done within a minute.
 bool RequestPeer(const std::string& request);

@@ -72,6 +72,47 @@ __declspec(dllexport) __attribute__((noinline)) void DeliveryFaultsWrite() {
   *reinterpret_cast<volatile int*>(nowhere) = 1;  // the host's own bug
 }
 
+// Calls itself until the thread's stack is exhausted; the frame is used
+// after the call, so the call stays a call.
+__attribute__((noinline)) int DeliveryFaultsRecurse(int depth) {
+  volatile char frame[512];
+  frame[0] = static_cast<char>(depth);
+  return DeliveryFaultsRecurse(depth + 1) + frame[0];
+}
+
+__declspec(dllexport) __attribute__((noinline)) int DeliveryFaultsOverflow() {
+  JournalLine("raising thread=" + Thread());
+  return DeliveryFaultsRecurse(0);
+}
+
+// The write to nowhere in a second thread, while the first one waits for it.
+__attribute__((noinline)) DWORD WINAPI DeliveryFaultsSecondThread(void*) {
+  DeliveryFaultsWrite();
+  return 0;
+}
+
+__declspec(dllexport) __attribute__((noinline)) void DeliveryFaultsWriteInThread() {
+  if (HANDLE thread = CreateThread(nullptr, 0, DeliveryFaultsSecondThread, nullptr, 0, nullptr)) {
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+  }
+}
+
+DWORD WINAPI DeliveryFaultsWaitForever(void*) {
+  Sleep(INFINITE);
+  return 0;
+}
+
+// Threads that wait for the process's end, so that it has `count` threads
+// more at the fault.
+__declspec(dllexport) void DeliveryFaultsIdleThreads(int count) {
+  for (int i = 0; i < count; ++i) {
+    if (HANDLE thread = CreateThread(nullptr, 0, DeliveryFaultsWaitForever, nullptr, 0, nullptr)) {
+      CloseHandle(thread);
+    }
+  }
+}
+
 // Hands an exception of this module to the engine module's ExceptionManager,
 // as a framework hook would, then waits for any delivery still running (the
 // manager takes the handling lock first).
