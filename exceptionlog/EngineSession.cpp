@@ -7,6 +7,7 @@
 #include "exceptionlog/ExceptionLogFreeze.h"
 #include "exceptionlog/ExceptionLogStages.h"
 #include "exceptionlog/ExceptionLogThreadBlock.h"
+#include "report/EReportFactsCache.h"
 
 TEngineSession::TEngineSession() = default;
 TEngineSession::~TEngineSession() = default;

@@ -4,7 +4,8 @@
 // stages, the engine's own threads, and what handling keeps from one
 // exception to the next (the class names of recent raises, the count of
 // handled exceptions, the crash times, the user's e-mail address, a
-// terminate request). Made by "ExceptionLog.Init", gone at "ExceptionLog.Done".
+// terminate request, the system facts the reports keep). Made by "ExceptionLog.Init", gone at
+// "ExceptionLog.Done".
 #pragma once
 
 #include <atomic>
@@ -21,6 +22,7 @@
 
 class TFreezeWatchdog;
 class IHandlingStages;
+class TReportFactsCache;
 
 struct TEngineSession {
   TEngineSession();
@@ -51,6 +53,10 @@ struct TEngineSession {
   std::atomic<bool> TerminateRequest{false};
   std::atomic<bool> EngineWindowUp{false};  // a dialog or progress window is shown
   TClassAncestryCache ClassNames;           // the classes of recent raises
+  // The system facts the reports keep from one fault to the next, made and
+  // prepared at activation (none before); a test or benchmark may replace
+  // it by one switched off.
+  std::unique_ptr<TReportFactsCache> ReportFacts;
 
   // --- the callback slot: event callbacks run in the raising thread ---
   std::atomic<const std::function<void()>*> CallbackSlot{nullptr};

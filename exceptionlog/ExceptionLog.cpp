@@ -23,6 +23,7 @@
 #include "exceptionlog/ExceptionLogThreadBlock.h"
 #include "exceptionlog/ExceptionLogThreads.h"
 #include "platform/memory/LiveMemory.h"
+#include "report/EReportFactsCache.h"
 
 namespace {
 
@@ -138,6 +139,8 @@ void StartUp() {
   }
   EnsureSharedOptionsArea(session.Module);
   session.EngineActive = true;
+  session.ReportFacts = std::make_unique<TReportFactsCache>();
+  session.ReportFacts->PrepareInBackground();
   ListMainThread(session);
   unit.Engine = std::move(engine);
   TExceptionLogEngine& active = *unit.Engine;
@@ -160,6 +163,7 @@ void ShutDown() {
   TEngineSession& session = engine->Session;
   if (session.EngineActive) {
     session.FinalisationPhase = true;
+    if (session.ReportFacts) session.ReportFacts->Close();
     { std::lock_guard wait(session.HandlingLock); }  // a handling in progress ends first
     ControlFreezeWatch(session, engine->Exception, engine->Last, false);
     engine->Exception.KeptStack.reset();
