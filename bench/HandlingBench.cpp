@@ -2,7 +2,9 @@
 // frames deep, in a module that carries the engine against the same module
 // without it (one run, so the ratio holds however 32-bit code runs), and the
 // time from a fault nothing catches to the start of the handling sequence's
-// first stage and of its report stage, in a process with 20 threads.
+// first stage and of its report stage, in a process with 20 threads; then
+// with the engine's own stages, to the classic dialog's first paint (run
+// under a display: xvfb-run).
 #include <windows.h>
 
 #include <chrono>
@@ -14,6 +16,10 @@ namespace {
 
 using TThrowAndCatch = int (*)(int);
 using TFaultToStage = void (*)(int, double*, double*);
+struct TFaultMoments {  // as the module writes it, seconds from the raise
+  double FirstStage, ReportStage, ReportBuilt, Screenshot, ScreenshotTaken, Dialog, Paint;
+};
+using TFaultToDialog = void (*)(int, int, TFaultMoments*);
 
 template <class Function>
 Function Export(HMODULE module, const char* name) {
@@ -64,5 +70,28 @@ int main() {
       "fault nothing catches, 20 threads: first stage after %.1f ms, report stage after "
       "%.1f ms\n",
       toFirst * 1000, toReport * 1000);
+  // The engine's own stages and its classic dialog: the first fault the
+  // report is built for, a repeated one, and the same with the report facts
+  // cache off.
+  const auto dialog = Export<TFaultToDialog>(withEngine, "BenchFaultToDialog");
+  const struct {
+    const char* Name;
+    int Cached;
+  } runs[] = {{"first fault with a report", 1}, {"repeated fault", 1}, {"repeated, cache off", 0}};
+  std::printf("with the classic dialog, ms from the raise (20 threads):\n");
+  std::printf("  %-27s %7s %7s %7s %7s %7s %7s %7s\n", "", "first", "report", "built", "shot",
+              "taken", "dialog", "painted");
+  double cachedPaint = 0;
+  for (const auto& run : runs) {
+    TFaultMoments m{};
+    dialog(20, run.Cached, &m);
+    std::printf("  %-27s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f\n", run.Name,
+                m.FirstStage * 1000, m.ReportStage * 1000, m.ReportBuilt * 1000,
+                m.Screenshot * 1000, m.ScreenshotTaken * 1000, m.Dialog * 1000, m.Paint * 1000);
+    if (run.Cached) cachedPaint = m.Paint;
+    if (!run.Cached && cachedPaint > 0)
+      std::printf("  fault to dialog, cache off / repeated fault with the cache: ratio %.2f\n",
+                  m.Paint / cachedPaint);
+  }
   return 0;
 }
