@@ -3,10 +3,10 @@
 // stacks scanned with the call stack builder, then the report built from the
 // live sources with the modules, processes, assembler and CPU sections (the
 // options' defaults). The faulting thread runs the same chain. Prints the
-// first report of the process (nothing kept yet), the later ones (what a
-// repeated fault costs, the facts kept by the session's cache), the same
-// report with the cache switched off and the ratio, the time of each part
-// and of each collected item.
+// first report of the process (the session's cache gathers what it keeps),
+// the later ones (what a repeated fault costs), the same report with the
+// cache switched off and the ratio, the time of each part and of each
+// collected item.
 //
 // Usage: report_bench [--print] (run in build/bin); --print also writes the
 // last report to standard output.
@@ -128,7 +128,8 @@ void PrintParts(const std::vector<DWORD>& ids, const TDovaroModuleOptions& optio
   lap("CPU block");
 }
 
-// Each collected item with the cache off, then with a prepared one.
+// Each collected item with the cache off, then with a cache that a first
+// report filled.
 void PrintItems() {
   static const char* const kNames[kSystemItemCount] = {
       "1.2 name",     "1.3 version", "1.4 parameters", "1.5 compiled", "3.1 user id",
@@ -140,10 +141,11 @@ void PrintItems() {
       "7.5 DNS 2",    "7.6 DHCP"};
   TReportFactsCache off(false);
   TReportFactsCache cache;
-  PrepareReportFacts(cache);
+  for (int item = 0; item < kSystemItemCount; ++item)
+    TLiveSystemInfo(SystemFunction, &cache).Value(static_cast<TSystemItem>(item));
   TLiveSystemInfo first(SystemFunction, &off);
   TLiveSystemInfo later(SystemFunction, &cache);
-  std::printf("each collected item: with the cache off / with the prepared cache (ms):\n");
+  std::printf("each collected item: with the cache off / at a later report (ms):\n");
   for (int item = 0; item < kSystemItemCount; ++item) {
     const auto item_ = static_cast<TSystemItem>(item);
     auto start = std::chrono::steady_clock::now();
@@ -167,22 +169,17 @@ double ReportMilliseconds(const TFault& fault, const TDovaroModuleOptions& optio
   return Milliseconds(std::chrono::steady_clock::now() - start);
 }
 
-// The first report with nothing kept yet and after preparing, later ones
-// with the cache, the same without it, then one part by part.
+// The first report (the cache gathers what it keeps), later ones, the same
+// with the cache off, then one part by part.
 void Measure(const std::vector<DWORD>& ids, bool print) {
   TDovaroModuleOptions options;  // modules, processes, assembler and CPU on
-  TReportFactsCache cold;        // a fault before the preparation has run
-  TReportFactsCache cache;       // the engine session's, prepared after activation
+  TReportFactsCache cache;       // the engine session's, from activation on
   TReportFactsCache off(false);
   std::vector<double> stacks, later, uncached;
   TBugReport report;
   const TFault firstFault = CaptureAtChainEnd(ids);
-  const double first = ReportMilliseconds(firstFault, options, cold, report);
+  const double first = ReportMilliseconds(firstFault, options, cache, report);
   stacks.push_back(firstFault.StackMilliseconds);
-  auto start = std::chrono::steady_clock::now();
-  PrepareReportFacts(cache);
-  const double preparing = Milliseconds(std::chrono::steady_clock::now() - start);
-  const double prepared = ReportMilliseconds(firstFault, options, cache, report);
   std::size_t items = 0, rows = 0;
   for (int run = 0; run < kRuns; ++run) {
     const TFault fault = CaptureAtChainEnd(ids);
@@ -199,12 +196,8 @@ void Measure(const std::vector<DWORD>& ids, bool print) {
       kThreads, items, rows, report.Text.size());
   const double stack = Median(stacks);
   std::printf("call stacks: %.1f ms (median of %d runs)\n", stack, kRuns + 1);
-  std::printf("first report, nothing kept yet: text %.1f ms, with its call stacks %.1f ms\n", first,
+  std::printf("first report of the process: text %.1f ms, with its call stacks %.1f ms\n", first,
               first + stack);
-  std::printf(
-      "preparing after activation (off the handling path, low priority): %.1f ms; then the "
-      "first report: text %.1f ms, with its call stacks %.1f ms\n",
-      preparing, prepared, prepared + stack);
   std::printf(
       "later report (median of %d runs): text %.1f ms, with its call stacks %.1f ms "
       "(fastest %.1f ms, slowest %.1f ms)\n",

@@ -53,9 +53,9 @@ struct TEngineSession {
   std::atomic<bool> TerminateRequest{false};
   std::atomic<bool> EngineWindowUp{false};  // a dialog or progress window is shown
   TClassAncestryCache ClassNames;           // the classes of recent raises
-  // The system facts the reports keep from one fault to the next, made and
-  // prepared at activation (none before); a test or benchmark may replace
-  // it by one switched off.
+  // The system facts the reports keep from one fault to the next, made at
+  // activation (none before); a test or benchmark may replace it by one
+  // switched off.
   std::unique_ptr<TReportFactsCache> ReportFacts;
 
   // --- the callback slot: event callbacks run in the raising thread ---

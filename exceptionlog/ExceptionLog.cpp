@@ -140,7 +140,6 @@ void StartUp() {
   EnsureSharedOptionsArea(session.Module);
   session.EngineActive = true;
   session.ReportFacts = std::make_unique<TReportFactsCache>();
-  session.ReportFacts->PrepareInBackground();
   ListMainThread(session);
   unit.Engine = std::move(engine);
   TExceptionLogEngine& active = *unit.Engine;

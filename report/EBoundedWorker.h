@@ -5,8 +5,10 @@
 //
 // A query that overran keeps the thread until it returns; meanwhile further
 // queries get no answer at once. A query given before the thread runs waits
-// for it within the same bound; when the system gave no thread, queries run
-// on the calling thread without a bound, as they would without the worker. A query must own what it
+// for it within the same bound; when the system gave no thread, or the
+// thread does not start within the bound (the loader lock held), the query
+// runs on the calling thread without a bound, as it would without the
+// worker. A query must own what it
 // uses (captured by value): it may outlive the call that gave it, and the worker. The thread is not
 // started through CreateThread, so it does not appear in the threads list and handling neither
 // pauses nor lists it.

@@ -35,7 +35,7 @@ TLiveSystemInfo::~TLiveSystemInfo() = default;
 std::string TLiveSystemInfo::Value(TSystemItem item) {
   try {
     if (!cache_ || !cache_->Enabled()) return Collect(item);
-    std::optional<std::string> stamp = ItemStamp(item, lookup_);
+    std::optional<std::string> stamp = ItemStamp(item);
     if (!stamp) return Collect(item);
     if (std::optional<std::string> kept = cache_->FindItem(item, *stamp)) return std::move(*kept);
     std::string value = Collect(item);

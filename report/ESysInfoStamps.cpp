@@ -18,7 +18,7 @@ std::optional<std::string> FileStampText(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> ItemStamp(TSystemItem item, const TSystemFunctionLookup&) {
+std::optional<std::string> ItemStamp(TSystemItem item) {
   switch (item) {
     // The program's name is fixed while it runs; its description and version
     // come from its file, which a new version replaces with another date.

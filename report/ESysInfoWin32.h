@@ -105,4 +105,4 @@ std::vector<TAdapterFacts> AdapterFacts(const TSystemFunctionLookup& lookup);
 // value stands while the stamp is the same. None for an item that is
 // collected afresh every time (it changes, or reading it costs no more than
 // a stamp would).
-std::optional<std::string> ItemStamp(TSystemItem item, const TSystemFunctionLookup& lookup);
+std::optional<std::string> ItemStamp(TSystemItem item);

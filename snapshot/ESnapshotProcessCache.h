@@ -7,11 +7,10 @@
 // again for every report.
 //
 // TCachingProcessSource puts the cache in front of another source; a stamp
-// that cannot be read means no keeping. The cache is for the reporting
-// thread and an engine thread that prepares it: every access only tries its
-// lock and counts as a miss (the fact is read from the system) when another
-// thread holds it, so a thread suspended while holding it stops nobody.
-// Pure: no windows.h.
+// that cannot be read means no keeping. Any thread may use the cache: every
+// access only tries its lock and counts as a miss (the fact is read from the
+// system) when another thread holds it, so a reporting thread never waits
+// for a thread that may be suspended. Pure: no windows.h.
 #pragma once
 
 #include <cstddef>

@@ -23,21 +23,7 @@
 
 namespace {
 
-struct TLiveCase {
-  CONTEXT Context{};
-  std::unique_ptr<TDovaroStackList> Stack;
-  TReportException Exception;
-};
-
-__attribute__((noinline)) void CaptureHere(TLiveCase& live) {
-  live.Context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
-  RtlCaptureContext(&live.Context);
-  TLiveStackLocator locator;
-  live.Stack = BuildCallStack(FaultingThreadScan(live.Context), LiveMemory(), locator);
-  live.Exception = LiveReportException(live.Context, "EReadError", "Stream read error");
-}
-
-std::string ReportWith(const TLiveCase& live, TReportFactsCache& cache,
+std::string ReportWith(const TLiveFaultCase& live, TReportFactsCache& cache,
                        TSystemFunctionLookup lookup = SystemFunction) {
   const TDovaroModuleOptions options;  // modules, processes, assembler and CPU on
   TLiveReportSources sources(&cache, lrRefreshFirst, std::move(lookup));
@@ -86,13 +72,12 @@ bool ListsProcess(const std::string& report, unsigned long processId) {
 
 }  // namespace
 
-TEST(ReportFactsCache, PreparedCache_ReportReadsAsWithTheCacheOff) {
-  TLiveCase live;
-  CaptureHere(live);
+TEST(ReportFactsCache, FirstAndLaterReport_ReadAsWithTheCacheOff) {
+  TLiveFaultCase live;
+  CaptureLiveFault(live);
   TReportFactsCache cache, off(false);
-  PrepareReportFacts(cache);
-  const std::string first = ReportWith(live, cache);
-  const std::string later = ReportWith(live, cache);
+  const std::string first = ReportWith(live, cache);  // gathers what the cache keeps
+  const std::string later = ReportWith(live, cache);  // takes it from there
   const std::string reference = ReportWith(live, off);
   EXPECT_EQ(LineDiff(WithoutMomentaryItems(reference), WithoutMomentaryItems(first)), "");
   EXPECT_EQ(LineDiff(WithoutMomentaryItems(reference), WithoutMomentaryItems(later)), "");
@@ -100,10 +85,9 @@ TEST(ReportFactsCache, PreparedCache_ReportReadsAsWithTheCacheOff) {
 }
 
 TEST(ReportFactsCache, ProcessStartedBetweenTwoReports_IsInTheSecond) {
-  TLiveCase live;
-  CaptureHere(live);
+  TLiveFaultCase live;
+  CaptureLiveFault(live);
   TReportFactsCache cache, off(false);
-  PrepareReportFacts(cache);
   ReportWith(live, cache);
   TNamedEvent ready("facts-cache", "ready"), start("facts-cache", "start");
   // A second program of the build that says when it runs and then waits.
@@ -157,8 +141,8 @@ void* WithHangingPrinter(const char* library, const char* name) {
 TEST(ReportFactsCache, PrinterQueryThatNeverReturns_ReportArrivesWithThePrinterEmpty) {
   printerEntered = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   printerRelease = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  TLiveCase live;
-  CaptureHere(live);
+  TLiveFaultCase live;
+  CaptureLiveFault(live);
   TReportFactsCache cache;
   const std::string report = ReportWith(live, cache, &WithHangingPrinter);
   EXPECT_EQ(WaitForSingleObject(printerEntered, 0), WAIT_OBJECT_0) << "the query was asked";
