@@ -13,6 +13,7 @@ TEngineSession::TEngineSession() = default;
 TEngineSession::~TEngineSession() = default;
 
 bool TEngineSession::IsExcludedThread(std::uint32_t threadId) {
+  if (ReportFacts && ReportFacts->IsOwnThread(threadId)) return true;
   std::lock_guard guard(ExcludedThreadsLock);
   return std::find(ExcludedThreads.begin(), ExcludedThreads.end(), threadId) !=
          ExcludedThreads.end();

@@ -67,6 +67,8 @@ struct TEngineSession {
   void* VectoredHandler = nullptr;
   std::uint32_t MainThreadId = 0;
 
+  // The engine's own threads count as excluded (the report facts cache's
+  // among them).
   bool IsExcludedThread(std::uint32_t threadId);
   void ExcludeThread(std::uint32_t threadId, bool excluded);
   // Handling is allowed in the calling thread: on, and the thread not excluded.

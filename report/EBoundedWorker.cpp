@@ -15,9 +15,12 @@ struct TBoundedWorker::TState {
   std::string Answer;
 };
 
-TBoundedWorker::TBoundedWorker() : state_(std::make_shared<TState>()) {
+TBoundedWorker::TBoundedWorker(std::function<void()> started) : state_(std::make_shared<TState>()) {
   try {
-    std::thread([state = state_] { Serve(state); }).detach();
+    std::thread([state = state_, started = std::move(started)] {
+      if (started) started();
+      Serve(state);
+    }).detach();
     state_->Started = true;
   } catch (...) {
     // No thread: every query runs on the calling thread.

@@ -27,7 +27,8 @@
 
 class TBoundedWorker {
  public:
-  TBoundedWorker();
+  // `started` runs first on the thread (to note which thread it is).
+  explicit TBoundedWorker(std::function<void()> started = nullptr);
   TBoundedWorker(const TBoundedWorker&) = delete;
   TBoundedWorker& operator=(const TBoundedWorker&) = delete;
 

@@ -23,6 +23,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -62,6 +63,11 @@ class TReportFactsCache {
   // perhaps in the module's detach, where the loader lock may keep the
   // worker from answering.
   void Close() { closing_ = true; }
+  // Whether `threadId` is the cache's own thread: an engine thread, which
+  // handling neither pauses nor lists.
+  bool IsOwnThread(std::uint32_t threadId) const {
+    return threadId != 0 && threadId == workerThreadId_.load();
+  }
 
  private:
   struct TKeptItem {
@@ -76,4 +82,5 @@ class TReportFactsCache {
   std::vector<std::string> libraries_;
   std::mutex workerLock_;
   std::unique_ptr<TBoundedWorker> worker_;
+  std::atomic<std::uint32_t> workerThreadId_{0};
 };

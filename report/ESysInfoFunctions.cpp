@@ -51,6 +51,10 @@ void LoadLibraryForGood(const char* library) {
   LoadLibraryA(library);
 }
 
+std::uint32_t CallingThreadId() {
+  return GetCurrentThreadId();
+}
+
 std::string MachineString(const std::string& key, const char* value) {
   return ReadRegistryString(HKEY_LOCAL_MACHINE, MachineKey(key), value);
 }

@@ -34,6 +34,8 @@ class TLibraryUse {
 
 // Loads `library` and never releases it (for the report facts cache).
 void LoadLibraryForGood(const char* library);
+// The system's id of the calling thread.
+std::uint32_t CallingThreadId();
 
 // Registry values under HKEY_LOCAL_MACHINE (a leading "\" of the key is
 // dropped): a string (empty when absent), a 32-bit value (only when it is

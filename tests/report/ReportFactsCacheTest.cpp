@@ -156,3 +156,32 @@ TEST(ReportFactsCache, PrinterQueryThatNeverReturns_ReportArrivesWithThePrinterE
   EXPECT_EQ(next.Value(siPrinter), "");
   SetEvent(printerRelease);  // the query returns; the worker's thread goes on
 }
+
+namespace {
+
+DWORD printerQueryThread = 0;
+
+BOOL WINAPI RecordingDefaultPrinter(LPSTR, LPDWORD) {
+  printerQueryThread = GetCurrentThreadId();
+  return FALSE;
+}
+
+void* WithRecordingPrinter(const char* library, const char* name) {
+  if (std::string(name) == "GetDefaultPrinterA") {
+    return reinterpret_cast<void*>(&RecordingDefaultPrinter);
+  }
+  return SystemFunction(library, name);
+}
+
+}  // namespace
+
+TEST(ReportFactsCache, PrinterQuery_RunsOnTheCachesOwnThread) {
+  TReportFactsCache cache;
+  printerQueryThread = 0;
+  EXPECT_EQ(TLiveSystemInfo(&WithRecordingPrinter, &cache).Value(siPrinter), "");
+  ASSERT_NE(printerQueryThread, 0u) << "the query was asked";
+  EXPECT_NE(printerQueryThread, GetCurrentThreadId());
+  // Handling counts it among the engine's threads, neither paused nor listed.
+  EXPECT_TRUE(cache.IsOwnThread(printerQueryThread));
+  EXPECT_FALSE(cache.IsOwnThread(GetCurrentThreadId()));
+}
