@@ -129,10 +129,10 @@ BOOL WINAPI HangingDefaultPrinter(LPSTR, LPDWORD) {
   return FALSE;
 }
 
-void* WithHangingPrinter(const char* library, const char* name) {
-  if (std::string(name) == "GetDefaultPrinterA") {
-    return reinterpret_cast<void*>(&HangingDefaultPrinter);
-  }
+// The system's functions with `Replacement` in place of GetDefaultPrinterA.
+template <BOOL(WINAPI* Replacement)(LPSTR, LPDWORD)>
+void* WithDefaultPrinter(const char* library, const char* name) {
+  if (std::string(name) == "GetDefaultPrinterA") return reinterpret_cast<void*>(Replacement);
   return SystemFunction(library, name);
 }
 
@@ -144,7 +144,7 @@ TEST(ReportFactsCache, PrinterQueryThatNeverReturns_ReportArrivesWithThePrinterE
   TLiveFaultCase live;
   CaptureLiveFault(live);
   TReportFactsCache cache;
-  const std::string report = ReportWith(live, cache, &WithHangingPrinter);
+  const std::string report = ReportWith(live, cache, &WithDefaultPrinter<&HangingDefaultPrinter>);
   EXPECT_EQ(WaitForSingleObject(printerEntered, 0), WAIT_OBJECT_0) << "the query was asked";
   const auto printer = report.find("5.11 Printer");
   ASSERT_NE(printer, std::string::npos) << report;
@@ -152,7 +152,7 @@ TEST(ReportFactsCache, PrinterQueryThatNeverReturns_ReportArrivesWithThePrinterE
   EXPECT_EQ(line.substr(line.find(':') + 1).find_first_not_of(' '), std::string::npos) << line;
   EXPECT_NE(report.find("\r\nRegisters:\r\n"), std::string::npos) << "the report is whole";
   // While the query still hangs, the next report does not wait for it again.
-  TLiveSystemInfo next(&WithHangingPrinter, &cache);
+  TLiveSystemInfo next(&WithDefaultPrinter<&HangingDefaultPrinter>, &cache);
   EXPECT_EQ(next.Value(siPrinter), "");
   SetEvent(printerRelease);  // the query returns; the worker's thread goes on
 }
@@ -166,19 +166,13 @@ BOOL WINAPI RecordingDefaultPrinter(LPSTR, LPDWORD) {
   return FALSE;
 }
 
-void* WithRecordingPrinter(const char* library, const char* name) {
-  if (std::string(name) == "GetDefaultPrinterA") {
-    return reinterpret_cast<void*>(&RecordingDefaultPrinter);
-  }
-  return SystemFunction(library, name);
-}
-
 }  // namespace
 
 TEST(ReportFactsCache, PrinterQuery_RunsOnTheCachesOwnThread) {
   TReportFactsCache cache;
   printerQueryThread = 0;
-  EXPECT_EQ(TLiveSystemInfo(&WithRecordingPrinter, &cache).Value(siPrinter), "");
+  EXPECT_EQ(TLiveSystemInfo(&WithDefaultPrinter<&RecordingDefaultPrinter>, &cache).Value(siPrinter),
+            "");
   ASSERT_NE(printerQueryThread, 0u) << "the query was asked";
   EXPECT_NE(printerQueryThread, GetCurrentThreadId());
   // Handling counts it among the engine's threads, neither paused nor listed.
