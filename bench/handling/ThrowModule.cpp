@@ -280,11 +280,10 @@ __declspec(dllexport) void BenchFaultToDialog(int threads, int cached, TFaultMom
 #ifdef VIPC_BENCH_WITH_ENGINE
   TExceptionLogEngine* e = InterceptionEngine();
   if (!e || !e->Session.OwnStages) return;
-  std::unique_ptr<TReportFactsCache> kept;
-  if (!cached) {
-    kept = std::move(e->Session.ReportFacts);
-    e->Session.ReportFacts = std::make_unique<TReportFactsCache>(false);
-  }
+  // One cache switched off serves every such fault: each cache's thread is
+  // a thread of the process the other's reports scan.
+  static std::unique_ptr<TReportFactsCache> other = std::make_unique<TReportFactsCache>(false);
+  if (!cached) std::swap(other, e->Session.ReportFacts);
   TDovaroModuleOptionsEx& options = CurrentZuderaDodOptions();
   const std::uint8_t kind = options.DialogKind();
   options.SetDialogKind(kClassicDialog);
@@ -293,7 +292,7 @@ __declspec(dllexport) void BenchFaultToDialog(int threads, int cached, TFaultMom
   TDialogTimedStages stages(*e->Session.OwnStages);
   FaultAmongThreads(threads, stages);
   options.SetDialogKind(kind);
-  if (!cached) e->Session.ReportFacts = std::move(kept);
+  if (!cached) std::swap(other, e->Session.ReportFacts);
   *moments = {SecondsSinceRaise(firstStageAt),      SecondsSinceRaise(reportStageAt),
               SecondsSinceRaise(reportBuiltAt),     SecondsSinceRaise(screenshotAt),
               SecondsSinceRaise(screenshotTakenAt), SecondsSinceRaise(dialogAt),
