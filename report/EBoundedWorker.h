@@ -8,10 +8,10 @@
 // for it within the same bound; when the system gave no thread, or the
 // thread does not start within the bound (the loader lock held), the query
 // runs on the calling thread without a bound, as it would without the
-// worker. A query must own what it
-// uses (captured by value): it may outlive the call that gave it, and the worker. The thread is not
-// started through CreateThread, so it does not appear in the threads list and handling neither
-// pauses nor lists it.
+// worker. A query must own what it uses (captured by value): it may outlive
+// the call that gave it, and the worker. The thread is not started through
+// CreateThread, so it is not in the threads list; its owner tells handling
+// that it is an engine thread.
 //
 // The thread is never woken to end: woken while the module is being
 // unloaded it would run on in code that is gone. When the worker goes, an

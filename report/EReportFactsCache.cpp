@@ -37,7 +37,8 @@ std::optional<std::string> TReportFactsCache::RunBounded(std::function<std::stri
     const std::unique_lock<std::mutex> hold(workerLock_, std::try_to_lock);
     if (hold) {
       if (!worker_) {
-        worker_ = std::make_unique<TBoundedWorker>([this] { workerThreadId_ = CallingThreadId(); });
+        worker_ =
+            std::make_unique<TBoundedWorker>([id = workerThreadId_] { *id = CallingThreadId(); });
       }
       worker = worker_.get();
     }

@@ -66,7 +66,7 @@ class TReportFactsCache {
   // Whether `threadId` is the cache's own thread: an engine thread, which
   // handling neither pauses nor lists.
   bool IsOwnThread(std::uint32_t threadId) const {
-    return threadId != 0 && threadId == workerThreadId_.load();
+    return threadId != 0 && threadId == workerThreadId_->load();
   }
 
  private:
@@ -82,5 +82,8 @@ class TReportFactsCache {
   std::vector<std::string> libraries_;
   std::mutex workerLock_;
   std::unique_ptr<TBoundedWorker> worker_;
-  std::atomic<std::uint32_t> workerThreadId_{0};
+  // Shared with the thread, which notes its id when it starts and may
+  // outlive the cache.
+  const std::shared_ptr<std::atomic<std::uint32_t>> workerThreadId_ =
+      std::make_shared<std::atomic<std::uint32_t>>(0);
 };
