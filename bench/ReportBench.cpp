@@ -100,8 +100,8 @@ double Median(std::vector<double> values) {
 }
 
 // One more report, part by part.
-void PrintParts(const std::vector<DWORD>& ids, const TDovaroModuleOptions& options,
-                TReportFactsCache& cache) {
+void PrintParts(const char* title, const std::vector<DWORD>& ids,
+                const TDovaroModuleOptions& options, TReportFactsCache& cache) {
   TFault fault = CaptureAtChainEnd(ids);
   TLiveReportSources live(&cache);
   const TReportSources sources = live.Sources(options, *fault.Stack);
@@ -112,7 +112,7 @@ void PrintParts(const std::vector<DWORD>& ids, const TDovaroModuleOptions& optio
     std::printf("  %-34s %6.1f ms\n", part, Milliseconds(now - start));
     start = now;
   };
-  std::printf("the parts of a later report:\n");
+  std::printf("the parts of %s:\n", title);
   GeneralReportText(e, sources,
                     BugIdentifierOf(e, *fault.Stack, *sources.AddressModules, *sources.System));
   lap("general sections (collectors)");
@@ -208,7 +208,9 @@ void Measure(const std::vector<DWORD>& ids, bool print) {
       "%.1f ms: ratio to the later report %.2f\n",
       kRuns, Median(uncached), Median(uncached) + stack,
       (Median(uncached) + stack) / (Median(later) + stack));
-  PrintParts(ids, options, cache);
+  TReportFactsCache fresh;
+  PrintParts("a report with a fresh cache (a first report, libraries loaded)", ids, options, fresh);
+  PrintParts("a later report", ids, options, cache);
   PrintItems();
   if (print) std::fwrite(report.Text.data(), 1, report.Text.size(), stdout);
 }
