@@ -6,13 +6,17 @@
 
 namespace {
 
-// A file's path, last change and size; none when the file cannot be found
-// (then nothing is kept).
+// A file's path, last change, creation and size (a copy keeps its source's
+// last change but is created anew); none when the file cannot be found (then
+// nothing is kept).
 std::optional<std::string> FileStampText(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
   if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-  return path + '|' + std::to_string(data.ftLastWriteTime.dwHighDateTime) + ':' +
-         std::to_string(data.ftLastWriteTime.dwLowDateTime) + ':' +
+  const auto ticks = [](const FILETIME& time) {
+    return std::to_string(static_cast<std::uint64_t>(time.dwHighDateTime) << 32 |
+                          time.dwLowDateTime);
+  };
+  return path + '|' + ticks(data.ftLastWriteTime) + ':' + ticks(data.ftCreationTime) + ':' +
          std::to_string(data.nFileSizeLow);
 }
 

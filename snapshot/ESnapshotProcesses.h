@@ -47,10 +47,12 @@ struct TProcessHandleFacts {
   std::uint32_t WorkingSet = 0;  // 0 when not known
 };
 
-// A file's last change and size (the low 32 bits): what a description and
-// version read from the file are kept with.
+// A file's last change, creation and size (the low 32 bits): what a
+// description and version read from the file are kept with. (A copy keeps
+// its source's last change, but is created anew.)
 struct TFileStamp {
   std::uint64_t LastWrite = 0;  // 100 ns ticks since 1601, UTC
+  std::uint64_t Created = 0;
   std::uint32_t Size = 0;
   bool operator==(const TFileStamp&) const = default;
 };

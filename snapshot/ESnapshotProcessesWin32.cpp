@@ -9,7 +9,7 @@ namespace {
 constexpr DWORD kQueryAndRead = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;  // 0x410
 // Enough to read a process's times; systems before Vista know only the full
 // query right.
-constexpr DWORD kQueryLimited = 0x1000;
+constexpr DWORD kQueryLimited = PROCESS_QUERY_LIMITED_INFORMATION;
 constexpr DWORD kLongestPath = 260;
 
 // Calls `visit` for each entry of a Tool Help snapshot of processes.
@@ -97,7 +97,8 @@ class TLiveProcessSource final : public TProcessSource {
   std::optional<TFileStamp> FileStamp(const std::string& path) const override {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-    return TFileStamp{TicksOf(data.ftLastWriteTime), data.nFileSizeLow};
+    return TFileStamp{TicksOf(data.ftLastWriteTime), TicksOf(data.ftCreationTime),
+                      data.nFileSizeLow};
   }
 
   std::optional<std::uint64_t> ProcessStart(std::uint32_t processId) const override {

@@ -105,6 +105,8 @@ TEST(ProcessesList, WithoutPsapi_PathsComeFromTheSnapshotAndMemoryStaysZero) {
 
 namespace {
 
+constexpr const char* kTool = "C:\\apps\\tool.exe";
+
 // The fixture machine with stamps: each program file's last change and each
 // process's start, which a test changes; the module paths asked for are
 // counted.
@@ -125,7 +127,7 @@ class TStampedProcesses : public TFixtureProcesses {
     return found->second;
   }
 
-  std::map<std::string, TFileStamp> files = {{"C:\\apps\\tool.exe", {1000, 4096}}};
+  std::map<std::string, TFileStamp> files = {{kTool, {1000, 10, 4096}}};
   std::map<std::uint32_t, std::uint64_t> starts = {{20, 500}, {8, 600}};
   mutable std::map<std::uint32_t, int> pathReads;
 };
@@ -141,7 +143,7 @@ TEST(ProcessesListCache, RepeatedList_AsksOnlyWhatCanHaveChanged) {
   machine.versionReads.clear();
   machine.pathReads.clear();
   EXPECT_EQ(BuildProcessesList(cached), first);
-  EXPECT_EQ(machine.versionReads.count("C:\\apps\\tool.exe"), 0u) << "the file has not changed";
+  EXPECT_EQ(machine.versionReads.count(kTool), 0u) << "the file has not changed";
   EXPECT_EQ(machine.pathReads.count(20), 0u) << "the process has not restarted";
   // 8 has no path to keep: asked again each time.
   EXPECT_EQ(machine.pathReads[8], 1);
@@ -156,12 +158,17 @@ TEST(ProcessesListCache, ChangedStamps_AreReadAgain) {
   const TRow rows[] = {
       {"program file replaced",
        [](TStampedProcesses& m) {
-         m.files["C:\\apps\\tool.exe"] = {2000, 4096};
+         m.files[kTool] = {2000, 10, 4096};
+       },
+       true, false},
+      {"copied over, its source's date",
+       [](TStampedProcesses& m) {
+         m.files[kTool] = {1000, 30, 4096};
        },
        true, false},
       {"same date, other size",
        [](TStampedProcesses& m) {
-         m.files["C:\\apps\\tool.exe"] = {1000, 8192};
+         m.files[kTool] = {1000, 10, 8192};
        },
        true, false},
       {"file without stamp", [](TStampedProcesses& m) { m.files.clear(); }, true, false},
@@ -179,7 +186,7 @@ TEST(ProcessesListCache, ChangedStamps_AreReadAgain) {
     machine.pathReads.clear();
     EXPECT_EQ(BuildProcessesList(cached), BuildProcessesList(machine));
     // The uncached build above counts once; the cached one adds its own read.
-    EXPECT_EQ(machine.versionReads["C:\\apps\\tool.exe"], row.VersionRead ? 2 : 1);
+    EXPECT_EQ(machine.versionReads[kTool], row.VersionRead ? 2 : 1);
     EXPECT_EQ(machine.pathReads[20], row.PathRead ? 2 : 1);
   }
 }
