@@ -2,11 +2,15 @@
 // frames deep, in a module that carries the engine against the same module
 // without it (one run, so the ratio holds however 32-bit code runs), and the
 // time from a fault nothing catches to the start of the handling sequence's
-// first stage and of its report stage, in a process with 20 threads.
+// first stage and of its report stage, in a process with 20 threads; then
+// with the engine's own stages, to the classic dialog's first paint (run
+// under a display: xvfb-run).
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
 #include "bench/BenchMachine.h"
 
@@ -14,6 +18,10 @@ namespace {
 
 using TThrowAndCatch = int (*)(int);
 using TFaultToStage = void (*)(int, double*, double*);
+struct TFaultMoments {  // as the module writes it, seconds from the raise
+  double FirstStage, ReportStage, ReportBuilt, Screenshot, ScreenshotTaken, Dialog, Paint;
+};
+using TFaultToDialog = void (*)(int, int, TFaultMoments*);
 
 template <class Function>
 Function Export(HMODULE module, const char* name) {
@@ -32,6 +40,31 @@ double MicrosecondsPerThrow(TThrowAndCatch throwAndCatch, int count) {
     best = std::min(best, spent.count() / count);
   }
   return best;
+}
+
+constexpr int kDialogRounds = 5;
+
+// Each moment's median over the runs.
+TFaultMoments MedianMoments(const std::vector<TFaultMoments>& runs) {
+  const auto median = [&](double TFaultMoments::*moment) {
+    std::vector<double> values;
+    for (const TFaultMoments& run : runs) values.push_back(run.*moment);
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  return {median(&TFaultMoments::FirstStage),
+          median(&TFaultMoments::ReportStage),
+          median(&TFaultMoments::ReportBuilt),
+          median(&TFaultMoments::Screenshot),
+          median(&TFaultMoments::ScreenshotTaken),
+          median(&TFaultMoments::Dialog),
+          median(&TFaultMoments::Paint)};
+}
+
+void PrintMoments(const char* name, const TFaultMoments& m) {
+  std::printf("  %-30s %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f %7.1f\n", name, m.FirstStage * 1000,
+              m.ReportStage * 1000, m.ReportBuilt * 1000, m.Screenshot * 1000,
+              m.ScreenshotTaken * 1000, m.Dialog * 1000, m.Paint * 1000);
 }
 
 }  // namespace
@@ -64,5 +97,25 @@ int main() {
       "fault nothing catches, 20 threads: first stage after %.1f ms, report stage after "
       "%.1f ms\n",
       toFirst * 1000, toReport * 1000);
+  // The engine's own stages and its classic dialog: the first fault the
+  // report is built for, then repeated faults with the report facts cache
+  // and with it off, taken in turns (the median of each moment).
+  const auto dialog = Export<TFaultToDialog>(withEngine, "BenchFaultToDialog");
+  std::printf("with the classic dialog, ms from the raise (20 threads):\n");
+  std::printf("  %-30s %7s %7s %7s %7s %7s %7s %7s\n", "", "first", "report", "built", "shot",
+              "taken", "dialog", "painted");
+  TFaultMoments first{};
+  dialog(20, 1, &first);
+  PrintMoments("first fault with a report", first);
+  std::vector<TFaultMoments> cached, off;
+  for (int round = 0; round < kDialogRounds; ++round) {
+    dialog(20, 1, &cached.emplace_back());
+    dialog(20, 0, &off.emplace_back());
+  }
+  const TFaultMoments later = MedianMoments(cached), uncached = MedianMoments(off);
+  PrintMoments("repeated fault (median of 5)", later);
+  PrintMoments("repeated, cache off (median)", uncached);
+  std::printf("  fault to dialog, cache off / repeated fault with the cache: ratio %.2f\n",
+              uncached.Paint / later.Paint);
   return 0;
 }

@@ -3,7 +3,10 @@
 // stacks scanned with the call stack builder, then the report built from the
 // live sources with the modules, processes, assembler and CPU sections (the
 // options' defaults). The faulting thread runs the same chain. Prints the
-// time of each part and of the whole.
+// first report of the process (the session's cache gathers what it keeps),
+// the later ones (what a repeated fault costs), the same report with the
+// cache switched off and the ratio, the time of each part and of each
+// collected item.
 //
 // Usage: report_bench [--print] (run in build/bin); --print also writes the
 // last report to standard output.
@@ -24,6 +27,7 @@
 #include "options/ECoreServices.h"
 #include "exceptionlog/EngineStartup.h"
 #include "platform/memory/LiveMemory.h"
+#include "report/EReportFactsCache.h"
 #include "report/EReportLive.h"
 #include "report/EReportSections.h"
 #include "report/EReportText.h"
@@ -81,13 +85,25 @@ __attribute__((noinline)) void CaptureFault(void* user) {
   fault.Stack = CallStacks(fault, *fault.Others);
 }
 
-// One more report, part by part.
-void PrintParts(const std::vector<DWORD>& ids, const TDovaroModuleOptions& options) {
+// This thread's fault at the end of the chain, with every stack scanned.
+TFault CaptureAtChainEnd(const std::vector<DWORD>& ids) {
   TFault fault;
   fault.Others = &ids;
   TChainLines lines{};
   runChain(&CaptureFault, &fault, &lines);
-  TLiveReportSources live;
+  return fault;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// One more report, part by part.
+void PrintParts(const char* title, const std::vector<DWORD>& ids,
+                const TDovaroModuleOptions& options, TReportFactsCache& cache) {
+  TFault fault = CaptureAtChainEnd(ids);
+  TLiveReportSources live(&cache);
   const TReportSources sources = live.Sources(options, *fault.Stack);
   const TReportException& e = fault.Exception;
   auto start = std::chrono::steady_clock::now();
@@ -96,7 +112,7 @@ void PrintParts(const std::vector<DWORD>& ids, const TDovaroModuleOptions& optio
     std::printf("  %-34s %6.1f ms\n", part, Milliseconds(now - start));
     start = now;
   };
-  std::printf("the parts of one report:\n");
+  std::printf("the parts of %s:\n", title);
   GeneralReportText(e, sources,
                     BugIdentifierOf(e, *fault.Stack, *sources.AddressModules, *sources.System));
   lap("general sections (collectors)");
@@ -112,38 +128,90 @@ void PrintParts(const std::vector<DWORD>& ids, const TDovaroModuleOptions& optio
   lap("CPU block");
 }
 
-// Five whole reports, then one part by part.
+// Each collected item with the cache off, then with a cache that a first
+// report filled.
+void PrintItems() {
+  static const char* const kNames[kSystemItemCount] = {
+      "1.2 name",     "1.3 version", "1.4 parameters", "1.5 compiled", "3.1 user id",
+      "3.2 name",     "3.4 company", "3.5 privileges", "4.1 form",     "4.2 form text",
+      "5.1 computer", "5.2 memory",  "5.3 free mem",   "5.4 disk",     "5.5 free disk",
+      "5.6 up time",  "5.7 CPU",     "5.8 display",    "5.9 DPI",      "5.10 video",
+      "5.11 printer", "6.1 OS type", "6.2 build",      "6.3 update",   "6.4 language",
+      "6.5 charset",  "7.1 address", "7.2 mask",       "7.3 gateway",  "7.4 DNS 1",
+      "7.5 DNS 2",    "7.6 DHCP"};
+  TReportFactsCache off(false);
+  TReportFactsCache cache;
+  for (int item = 0; item < kSystemItemCount; ++item)
+    TLiveSystemInfo(SystemFunction, &cache).Value(static_cast<TSystemItem>(item));
+  TLiveSystemInfo first(SystemFunction, &off);
+  TLiveSystemInfo later(SystemFunction, &cache);
+  std::printf("each collected item: with the cache off / at a later report (ms):\n");
+  for (int item = 0; item < kSystemItemCount; ++item) {
+    const auto item_ = static_cast<TSystemItem>(item);
+    auto start = std::chrono::steady_clock::now();
+    first.Value(item_);
+    const double uncached = Milliseconds(std::chrono::steady_clock::now() - start);
+    start = std::chrono::steady_clock::now();
+    later.Value(item_);
+    const double cached = Milliseconds(std::chrono::steady_clock::now() - start);
+    std::printf("  %-14s %7.2f / %7.2f%s", kNames[item], uncached, cached,
+                item % 3 == 2 ? "\n" : "   ");
+  }
+  std::printf("\n");
+}
+
+// One report's text, timed.
+double ReportMilliseconds(const TFault& fault, const TDovaroModuleOptions& options,
+                          TReportFactsCache& cache, TBugReport& report) {
+  const auto start = std::chrono::steady_clock::now();
+  TLiveReportSources sources(&cache);
+  report = BuildBugReport(fault.Exception, sources.Sources(options, *fault.Stack));
+  return Milliseconds(std::chrono::steady_clock::now() - start);
+}
+
+// The first report (the cache gathers what it keeps), later ones, the same
+// with the cache off, then one part by part.
 void Measure(const std::vector<DWORD>& ids, bool print) {
   TDovaroModuleOptions options;  // modules, processes, assembler and CPU on
-  std::vector<double> stacks, reports;
+  TReportFactsCache cache;       // the engine session's, from activation on
+  TReportFactsCache off(false);
+  std::vector<double> stacks, later, uncached;
   TBugReport report;
+  const TFault firstFault = CaptureAtChainEnd(ids);
+  const double first = ReportMilliseconds(firstFault, options, cache, report);
+  stacks.push_back(firstFault.StackMilliseconds);
   std::size_t items = 0, rows = 0;
   for (int run = 0; run < kRuns; ++run) {
-    TFault fault;
-    fault.Others = &ids;
-    TChainLines lines{};
-    runChain(&CaptureFault, &fault, &lines);
-    const auto start = std::chrono::steady_clock::now();
-    TLiveReportSources sources;
-    report = BuildBugReport(fault.Exception, sources.Sources(options, *fault.Stack));
-    reports.push_back(Milliseconds(std::chrono::steady_clock::now() - start));
+    const TFault fault = CaptureAtChainEnd(ids);
+    later.push_back(ReportMilliseconds(fault, options, cache, report));
+    uncached.push_back(ReportMilliseconds(fault, options, off, report));
     stacks.push_back(fault.StackMilliseconds);
     items = fault.Stack->Count();
     rows = 0;
     for (std::size_t i = 0; i < items; ++i) rows += RowVisible((*fault.Stack)[i], options);
   }
-  std::sort(stacks.begin(), stacks.end());
-  std::sort(reports.begin(), reports.end());
   std::printf(
       "%d threads besides the faulting one: %zu call stack items, %zu rows shown, "
       "report of %zu bytes\n",
       kThreads, items, rows, report.Text.size());
-  std::printf("call stacks: %.1f ms (median of %d runs)\n", stacks[kRuns / 2], kRuns);
-  std::printf("report text: %.1f ms (median of %d runs; fastest %.1f ms, slowest %.1f ms)\n",
-              reports[kRuns / 2], kRuns, reports.front(), reports.back());
-  std::printf("whole report with its call stacks: %.1f ms\n",
-              stacks[kRuns / 2] + reports[kRuns / 2]);
-  PrintParts(ids, options);
+  const double stack = Median(stacks);
+  std::printf("call stacks: %.1f ms (median of %d runs)\n", stack, kRuns + 1);
+  std::printf("first report of the process: text %.1f ms, with its call stacks %.1f ms\n", first,
+              first + stack);
+  std::printf(
+      "later report (median of %d runs): text %.1f ms, with its call stacks %.1f ms "
+      "(fastest %.1f ms, slowest %.1f ms)\n",
+      kRuns, Median(later), Median(later) + stack, *std::min_element(later.begin(), later.end()),
+      *std::max_element(later.begin(), later.end()));
+  std::printf(
+      "same report with the cache off (median of %d runs): text %.1f ms, with its call stacks "
+      "%.1f ms: ratio to the later report %.2f\n",
+      kRuns, Median(uncached), Median(uncached) + stack,
+      (Median(uncached) + stack) / (Median(later) + stack));
+  TReportFactsCache fresh;
+  PrintParts("a report with a fresh cache (a first report, libraries loaded)", ids, options, fresh);
+  PrintParts("a later report", ids, options, cache);
+  PrintItems();
   if (print) std::fwrite(report.Text.data(), 1, report.Text.size(), stdout);
 }
 

@@ -90,7 +90,7 @@ void ModuleFigures() {
 }
 
 void ProcessFigures() {
-  const double refresh = MicrosecondsPerRound(10, RefreshProcesses);
+  const double refresh = MicrosecondsPerRound(10, [] { RefreshProcesses(); });
   char detail[64];
   std::snprintf(detail, sizeof detail, "(%zu processes)", ProcessesList().Records().size());
   Print("RefreshProcesses", refresh, detail);

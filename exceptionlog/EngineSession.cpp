@@ -8,11 +8,13 @@
 #include "exceptionlog/ExceptionLogFreeze.h"
 #include "exceptionlog/ExceptionLogStages.h"
 #include "exceptionlog/ExceptionLogThreadBlock.h"
+#include "report/EReportFactsCache.h"
 
 TEngineSession::TEngineSession() = default;
 TEngineSession::~TEngineSession() = default;
 
 bool TEngineSession::IsExcludedThread(std::uint32_t threadId) {
+  if (ReportFacts && ReportFacts->IsOwnThread(threadId)) return true;
   std::lock_guard guard(ExcludedThreadsLock);
   return std::find(ExcludedThreads.begin(), ExcludedThreads.end(), threadId) !=
          ExcludedThreads.end();

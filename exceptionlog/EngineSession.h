@@ -4,7 +4,8 @@
 // stages, the engine's own threads, and what handling keeps from one
 // exception to the next (the class names of recent raises, the count of
 // handled exceptions, the crash times, the user's e-mail address, a
-// terminate request). Made by "ExceptionLog.Init", gone at "ExceptionLog.Done".
+// terminate request, the system facts the reports keep). Made by "ExceptionLog.Init", gone at
+// "ExceptionLog.Done".
 #pragma once
 
 #include <atomic>
@@ -22,6 +23,7 @@
 class TFreezeWatchdog;
 class TMinidumpWriter;
 class IHandlingStages;
+class TReportFactsCache;
 
 struct TEngineSession {
   TEngineSession();
@@ -55,6 +57,10 @@ struct TEngineSession {
   // The minidump's writer, made at activation when the user switched the
   // dump on (null: no dump).
   std::unique_ptr<TMinidumpWriter> Minidump;
+  // The system facts the reports keep from one fault to the next, made at
+  // activation (none before); a test or benchmark may replace it by one
+  // switched off.
+  std::unique_ptr<TReportFactsCache> ReportFacts;
 
   // --- the callback slot: event callbacks run in the raising thread ---
   std::atomic<const std::function<void()>*> CallbackSlot{nullptr};
@@ -65,6 +71,8 @@ struct TEngineSession {
   void* VectoredHandler = nullptr;
   std::uint32_t MainThreadId = 0;
 
+  // The engine's own threads count as excluded (the report facts cache's
+  // among them).
   bool IsExcludedThread(std::uint32_t threadId);
   std::vector<std::uint32_t> ExcludedThreadsNow();
   void ExcludeThread(std::uint32_t threadId, bool excluded);

@@ -24,6 +24,7 @@
 #include "exceptionlog/ExceptionLogThreadBlock.h"
 #include "exceptionlog/ExceptionLogThreads.h"
 #include "platform/memory/LiveMemory.h"
+#include "report/EReportFactsCache.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ void StartUp() {
   // Looked up now, not at a fault: the faulting process may no longer load
   // a library safely then.
   if (MinidumpSwitchedOn()) session.Minidump = std::make_unique<TMinidumpWriter>();
+  session.ReportFacts = std::make_unique<TReportFactsCache>();
   ListMainThread(session);
   unit.Engine = std::move(engine);
   TExceptionLogEngine& active = *unit.Engine;
@@ -164,6 +166,7 @@ void ShutDown() {
   TEngineSession& session = engine->Session;
   if (session.EngineActive) {
     session.FinalisationPhase = true;
+    if (session.ReportFacts) session.ReportFacts->Close();
     { std::lock_guard wait(session.HandlingLock); }  // a handling in progress ends first
     ControlFreezeWatch(session, engine->Exception, engine->Last, false);
     engine->Exception.KeptStack.reset();

@@ -55,13 +55,15 @@ const TDovaroStackList& StackOf(const THandlingFacts& facts) {
 std::string TReportStage::BugIdentifier(const TEngineSession& session,
                                         const THandledException& exception) {
   TReportException e = ReportExceptionOf(session, exception);
-  TLiveReportSources live;
+  TLiveReportSources live(session.ReportFacts.get());
   return BugIdentifierOf(e, StackOf(exception.Facts), live.AddressModules(), live.System());
 }
 
 std::string TReportStage::Build(const TEngineSession& session, const THandledException& exception) {
   const TReportException e = ReportExceptionOf(session, exception);
-  TLiveReportSources live;
+  // The sequence brought the modules and processes lists up to date just
+  // before this stage, when the report shows them.
+  TLiveReportSources live(session.ReportFacts.get(), lrAsRefreshed);
   report_ = BuildBugReport(e, live.Sources(exception.EffectiveOptions, StackOf(exception.Facts)));
   return report_.Text;
 }

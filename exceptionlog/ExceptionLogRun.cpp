@@ -33,6 +33,7 @@
 #include "platform/memory/ImageReader.h"
 #include "platform/memory/LiveMemory.h"
 #include "platform/runtime/PathText.h"
+#include "report/EReportFactsCache.h"
 
 namespace {
 
@@ -410,7 +411,7 @@ void TSequence::RunSteps() {
   if (exception_.EffectiveOptions.LogFlags() & LogModulesAndProcesses) {
     section_ = 7;
     RefreshModules();
-    RefreshProcesses();
+    RefreshProcesses(session_.ReportFacts ? session_.ReportFacts->Processes() : nullptr);
   }
   section_ = 702;
   TDovaroExceptionRecord& record = exception_.Record;

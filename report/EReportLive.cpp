@@ -84,7 +84,11 @@ std::optional<TAddressModule> TLiveAddressModules::ModuleAt(TAddress address) {
   return modules_.emplace(handle, std::move(module)).first->second;
 }
 
-TLiveReportSources::TLiveReportSources(TSystemFunctionLookup lookup) : system_(std::move(lookup)) {}
+TLiveReportSources::TLiveReportSources(TReportFactsCache* cache, TListRead lists,
+                                       TSystemFunctionLookup lookup)
+    : system_(std::move(lookup), cache),
+      modulesList_(lists),
+      processesList_(cache ? cache->Processes() : nullptr, lists) {}
 
 TReportSources TLiveReportSources::Sources(const TDovaroModuleOptions& options,
                                            const TDovaroStackList& stack) {
@@ -92,8 +96,8 @@ TReportSources TLiveReportSources::Sources(const TDovaroModuleOptions& options,
   sources.Options = &options;
   sources.Stack = &stack;
   sources.Threads = &threads_;
-  sources.Modules = &LiveSnapshot();
-  sources.Processes = &LiveSnapshot();
+  sources.Modules = &modulesList_;
+  sources.Processes = &processesList_;
   sources.Memory = &LiveMemory();
   sources.AddressModules = &modules_;
   sources.System = &system_;

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "callstack/EDisAsmProcess.h"
+#include "report/EReportFactsCache.h"
 #include "report/EReportInput.h"
 #include "report/ESysInfo.h"
 
@@ -45,10 +46,13 @@ class TLiveAddressModules final : public IAddressModules {
 };
 
 // Every live source of one report; the object must outlive the report's
-// building.
+// building. With a cache (the engine session's), the facts kept there that
+// still hold are taken from it; `lists` tells whether the modules and
+// processes lists are brought up to date first or were just before.
 class TLiveReportSources {
  public:
-  explicit TLiveReportSources(TSystemFunctionLookup lookup = SystemFunction);
+  explicit TLiveReportSources(TReportFactsCache* cache = nullptr, TListRead lists = lrRefreshFirst,
+                              TSystemFunctionLookup lookup = SystemFunction);
   TReportSources Sources(const TDovaroModuleOptions& options, const TDovaroStackList& stack);
   TLiveSystemInfo& System() { return system_; }
   TLiveAddressModules& AddressModules() { return modules_; }
@@ -57,5 +61,7 @@ class TLiveReportSources {
   TLiveSystemInfo system_;
   TLiveThreadFacts threads_;
   TLiveAddressModules modules_;
+  TLiveModules modulesList_;
+  TLiveProcesses processesList_;
   TProcessListingLookup listing_;
 };

@@ -12,6 +12,7 @@
 // to another thread's window.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,19 +69,31 @@ using TSystemFunctionLookup = std::function<void*(const char* library, const cha
 // library loaded once (it stays loaded until the process ends).
 void* SystemFunction(const char* library, const char* name);
 
+class TReportFactsCache;
+struct TOsVersionFacts;
+
+// How long a report waits for the default printer's query: a spooler or a
+// print server that does not answer leaves the item empty after it.
+inline constexpr std::chrono::milliseconds kPrinterQueryBound{1000};
+
 // The collectors of this process. One object serves one report: values that
 // come in groups (memory, disk, network) are gathered once on first request
-// and kept. Not for several threads at once.
+// and kept. With a cache, an item whose sources have not changed since it
+// was kept there (its stamp is the same) is taken from it. Not for several
+// threads at once.
 class TLiveSystemInfo final : public ISystemInfo {
  public:
-  explicit TLiveSystemInfo(TSystemFunctionLookup lookup = SystemFunction);
+  explicit TLiveSystemInfo(TSystemFunctionLookup lookup = SystemFunction,
+                           TReportFactsCache* cache = nullptr);
   ~TLiveSystemInfo() override;
   std::string Value(TSystemItem item) override;
 
  private:
   struct TGroups;
   std::string Collect(TSystemItem item);
+  std::string BoundedPrinterValue(const TOsVersionFacts& os);
   TSystemFunctionLookup lookup_;
+  TReportFactsCache* cache_;
   std::unique_ptr<TGroups> groups_;
 };
 

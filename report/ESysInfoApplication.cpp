@@ -24,15 +24,6 @@ std::string Registered(const char* value, const char* setupValue, bool ntSixOrLa
                         MachineString(kSetupUserKey, setupValue), ntSixOrLater);
 }
 
-// The program file with every ".vshost" taken out (a development host's
-// stand-in for the program).
-std::string HostExecutable() {
-  std::string path = SystemModuleFileName(nullptr);
-  for (auto at = path.find(".vshost"); at != std::string::npos; at = path.find(".vshost"))
-    path.erase(at, 7);
-  return path;
-}
-
 std::string ClassNameOf(HWND window) {
   char name[kWindowTextLength + 1] = {};
   const int length = window ? GetClassNameA(window, name, kWindowTextLength) : 0;
@@ -40,6 +31,13 @@ std::string ClassNameOf(HWND window) {
 }
 
 }  // namespace
+
+std::string HostExecutable() {
+  std::string path = SystemModuleFileName(nullptr);
+  for (auto at = path.find(".vshost"); at != std::string::npos; at = path.find(".vshost"))
+    path.erase(at, 7);
+  return path;
+}
 
 std::string ApplicationNameText(const TSystemFunctionLookup& lookup) {
   std::string name = ExtractFileName(ModulePathOf(nullptr, lookup));

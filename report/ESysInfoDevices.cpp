@@ -99,7 +99,7 @@ std::string DefaultPrinterName(const TSystemFunctionLookup& lookup, const TOsVer
     return device.substr(std::min(device.size(), device.find_first_not_of(' ')));
   }
   const auto defaultPrinter =
-      LookUp<decltype(&GetDefaultPrinterA)>(lookup, "winspool.drv", "GetDefaultPrinterA");
+      LookUp<decltype(&GetDefaultPrinterA)>(lookup, kSpoolerLibrary, "GetDefaultPrinterA");
   DWORD length = sizeof name;
   if (!defaultPrinter || !defaultPrinter(name, &length)) return {};
   return name;
@@ -125,12 +125,12 @@ std::string VideoCardValue(const TSystemFunctionLookup& lookup, const TOsVersion
 }
 
 std::string PrinterValue(const TSystemFunctionLookup& lookup, const TOsVersionFacts& os) {
-  const TLibraryUse spooler("winspool.drv");
+  const TLibraryUse spooler(kSpoolerLibrary);
   const std::string name = DefaultPrinterName(lookup, os);
-  const auto open = LookUp<decltype(&OpenPrinterA)>(lookup, "winspool.drv", "OpenPrinterA");
-  const auto close = LookUp<decltype(&ClosePrinter)>(lookup, "winspool.drv", "ClosePrinter");
+  const auto open = LookUp<decltype(&OpenPrinterA)>(lookup, kSpoolerLibrary, "OpenPrinterA");
+  const auto close = LookUp<decltype(&ClosePrinter)>(lookup, kSpoolerLibrary, "ClosePrinter");
   const auto driver =
-      LookUp<decltype(&GetPrinterDriverA)>(lookup, "winspool.drv", "GetPrinterDriverA");
+      LookUp<decltype(&GetPrinterDriverA)>(lookup, kSpoolerLibrary, "GetPrinterDriverA");
   if (name.empty() || !open || !close || !driver) return {};
   HANDLE opened = nullptr;
   std::string printerName = name;

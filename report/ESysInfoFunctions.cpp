@@ -47,6 +47,14 @@ TLibraryUse::~TLibraryUse() {
   if (module_) FreeLibrary(static_cast<HMODULE>(module_));
 }
 
+void LoadLibraryForGood(const char* library) {
+  LoadLibraryA(library);
+}
+
+std::uint32_t CallingThreadId() {
+  return GetCurrentThreadId();
+}
+
 std::string MachineString(const std::string& key, const char* value) {
   return ReadRegistryString(HKEY_LOCAL_MACHINE, MachineKey(key), value);
 }

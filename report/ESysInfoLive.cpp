@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/runtime/TextTrim.h"
+#include "report/EReportFactsCache.h"
 #include "report/ESysInfoWin32.h"
 
 namespace {
@@ -26,14 +27,20 @@ struct TLiveSystemInfo::TGroups {
   std::optional<TNetworkTexts> Network;
 };
 
-TLiveSystemInfo::TLiveSystemInfo(TSystemFunctionLookup lookup)
-    : lookup_(std::move(lookup)), groups_(std::make_unique<TGroups>()) {}
+TLiveSystemInfo::TLiveSystemInfo(TSystemFunctionLookup lookup, TReportFactsCache* cache)
+    : lookup_(std::move(lookup)), cache_(cache), groups_(std::make_unique<TGroups>()) {}
 
 TLiveSystemInfo::~TLiveSystemInfo() = default;
 
 std::string TLiveSystemInfo::Value(TSystemItem item) {
   try {
-    return Collect(item);
+    if (!cache_ || !cache_->Enabled()) return Collect(item);
+    std::optional<std::string> stamp = ItemStamp(item);
+    if (!stamp) return Collect(item);
+    if (std::optional<std::string> kept = cache_->FindItem(item, *stamp)) return std::move(*kept);
+    std::string value = Collect(item);
+    cache_->KeepItem(item, std::move(*stamp), value);
+    return value;
   } catch (...) {
     // A collector gives its item up rather than the report (out of memory).
     return {};
@@ -54,7 +61,10 @@ std::string TLiveSystemInfo::Collect(TSystemItem item) {
     return *g.Disk;
   };
   const auto network = [&]() -> const TNetworkTexts& {
-    if (!g.Network) g.Network = NetworkTexts(AdapterFacts(lookup_));
+    if (!g.Network) {
+      if (cache_) cache_->HoldLibrary(kIpHelperLibrary);
+      g.Network = NetworkTexts(AdapterFacts(lookup_));
+    }
     return *g.Network;
   };
   switch (item) {
@@ -99,7 +109,7 @@ std::string TLiveSystemInfo::Collect(TSystemItem item) {
     case siVideoCard:
       return VideoCardValue(lookup_, os);
     case siPrinter:
-      return PrinterValue(lookup_, os);
+      return BoundedPrinterValue(os);
     case siOsType:
       return OsTypeText(os);
     case siOsBuild:
@@ -125,6 +135,15 @@ std::string TLiveSystemInfo::Collect(TSystemItem item) {
     default:
       return {};
   }
+}
+
+std::string TLiveSystemInfo::BoundedPrinterValue(const TOsVersionFacts& os) {
+  if (!cache_) return PrinterValue(lookup_, os);
+  cache_->HoldLibrary(kSpoolerLibrary);
+  // The work may outlive this call: it owns copies of what it reads.
+  return cache_
+      ->RunBounded([lookup = lookup_, os] { return PrinterValue(lookup, os); }, kPrinterQueryBound)
+      .value_or(std::string());
 }
 
 double ProcessStartTime() {

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr const char* kIpHelper = "iphlpapi.dll";
-
 using TAdaptersInfo = decltype(&GetAdaptersInfo);
 using TPerAdapterInfo = decltype(&GetPerAdapterInfo);
 
@@ -35,9 +33,9 @@ void ReadDnsServers(TPerAdapterInfo perAdapter, ULONG index, TAdapterFacts& fact
 }  // namespace
 
 std::vector<TAdapterFacts> AdapterFacts(const TSystemFunctionLookup& lookup) {
-  const TLibraryUse ipHelper(kIpHelper);
-  const auto adaptersInfo = LookUp<TAdaptersInfo>(lookup, kIpHelper, "GetAdaptersInfo");
-  const auto perAdapter = LookUp<TPerAdapterInfo>(lookup, kIpHelper, "GetPerAdapterInfo");
+  const TLibraryUse ipHelper(kIpHelperLibrary);
+  const auto adaptersInfo = LookUp<TAdaptersInfo>(lookup, kIpHelperLibrary, "GetAdaptersInfo");
+  const auto perAdapter = LookUp<TPerAdapterInfo>(lookup, kIpHelperLibrary, "GetPerAdapterInfo");
   std::vector<TAdapterFacts> adapters;
   if (!adaptersInfo || !perAdapter) return adapters;
   ULONG size = 0;

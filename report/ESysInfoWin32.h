@@ -32,6 +32,11 @@ class TLibraryUse {
   void* module_;
 };
 
+// Loads `library` and never releases it (for the report facts cache).
+void LoadLibraryForGood(const char* library);
+// The system's id of the calling thread.
+std::uint32_t CallingThreadId();
+
 // Registry values under HKEY_LOCAL_MACHINE (a leading "\" of the key is
 // dropped): a string (empty when absent), a 32-bit value (only when it is
 // stored in 4 bytes; none otherwise), the raw bytes, and the name of the
@@ -49,6 +54,9 @@ std::string ModulePathOf(void* module, const TSystemFunctionLookup& lookup);
 std::string SystemModuleFileName(void* module);
 
 // --- application, user and active window items (ESysInfoApplication.cpp) ---
+// The program file with every ".vshost" taken out (a development host's
+// stand-in for the program).
+std::string HostExecutable();
 std::string ApplicationNameText(const TSystemFunctionLookup& lookup);
 std::string ApplicationVersionText();
 std::string ApplicationParametersText();
@@ -79,6 +87,7 @@ std::string DisplayModeValue();
 std::string DisplayDpiValue();
 
 // --- video card and printer (ESysInfoDevices.cpp) ---
+inline constexpr const char* kSpoolerLibrary = "winspool.drv";
 std::string VideoCardValue(const TSystemFunctionLookup& lookup, const TOsVersionFacts& os);
 std::string PrinterValue(const TSystemFunctionLookup& lookup, const TOsVersionFacts& os);
 
@@ -88,6 +97,14 @@ std::string OsLanguageValue(bool nt);
 std::string OsCharsetValue();
 
 // --- network (ESysInfoNetwork.cpp) ---
+inline constexpr const char* kIpHelperLibrary = "iphlpapi.dll";
 // The adapters in list order; none when the IP helper library or one of its
 // two functions is missing.
 std::vector<TAdapterFacts> AdapterFacts(const TSystemFunctionLookup& lookup);
+
+// --- what a kept item is checked against (ESysInfoStamps.cpp) ---
+// The stamp of the sources of `item`, read cheaply at the fault: the kept
+// value stands while the stamp is the same. None for an item that is
+// collected afresh every time (it changes, or reading it costs no more than
+// a stamp would).
+std::optional<std::string> ItemStamp(TSystemItem item);

@@ -3,6 +3,7 @@
 // the tests) fixtures that hand in records of their own.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "snapshot/ESnapshotProcesses.h"
@@ -45,3 +46,30 @@ class TLiveSnapshot final : public ISnapshotModules,
   std::vector<TDovaroThreadEntry> Threads() const override;
 };
 const TLiveSnapshot& LiveSnapshot();
+
+// Whether a report's reader brings its list up to date before reading it,
+// or reads it as the handling sequence brought it up to date just before.
+enum TListRead : std::uint8_t { lrRefreshFirst, lrAsRefreshed };
+
+// The modules list as a report reads it.
+class TLiveModules final : public ISnapshotModules {
+ public:
+  explicit TLiveModules(TListRead read = lrRefreshFirst) : read_(read) {}
+  std::vector<TModuleRow> Modules() const override;
+
+ private:
+  TListRead read_;
+};
+
+// The processes list as a report reads it; rebuilt through `cache` when one
+// is given.
+class TLiveProcesses final : public ISnapshotProcesses {
+ public:
+  explicit TLiveProcesses(TProcessFactsCache* cache = nullptr, TListRead read = lrRefreshFirst)
+      : cache_(cache), read_(read) {}
+  std::vector<TDovaroProcessInfo> Processes() const override;
+
+ private:
+  TProcessFactsCache* cache_;
+  TListRead read_;
+};

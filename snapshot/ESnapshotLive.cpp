@@ -3,8 +3,9 @@
 #include "snapshot/ESnapshotObjectClass.h"
 #include "core/ECoreModules.h"
 
-std::vector<TModuleRow> TLiveSnapshot::Modules() const {
-  RefreshModules();
+namespace {
+
+std::vector<TModuleRow> ModuleRows() {
   std::vector<TModuleRow> rows;
   ModulesList().ForEach([&](const TDovaroModuleInfo& module) {
     rows.push_back({reinterpret_cast<std::uintptr_t>(module.Handle), module.FileName,
@@ -13,9 +14,14 @@ std::vector<TModuleRow> TLiveSnapshot::Modules() const {
   return rows;
 }
 
+}  // namespace
+
+std::vector<TModuleRow> TLiveSnapshot::Modules() const {
+  return TLiveModules().Modules();
+}
+
 std::vector<TDovaroProcessInfo> TLiveSnapshot::Processes() const {
-  RefreshProcesses();
-  return ProcessesList().Records();
+  return TLiveProcesses().Processes();
 }
 
 std::vector<TDovaroThreadEntry> TLiveSnapshot::Threads() const {
@@ -28,4 +34,14 @@ std::vector<TDovaroThreadEntry> TLiveSnapshot::Threads() const {
 const TLiveSnapshot& LiveSnapshot() {
   static const TLiveSnapshot snapshot;
   return snapshot;
+}
+
+std::vector<TModuleRow> TLiveModules::Modules() const {
+  if (read_ == lrRefreshFirst) RefreshModules();
+  return ModuleRows();
+}
+
+std::vector<TDovaroProcessInfo> TLiveProcesses::Processes() const {
+  if (read_ == lrRefreshFirst) RefreshProcesses(cache_);
+  return ProcessesList().Records();
 }

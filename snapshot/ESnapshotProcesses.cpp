@@ -1,5 +1,6 @@
 // Building the processes list from what the system's view gives.
 #include "snapshot/ESnapshotProcesses.h"
+#include "snapshot/ESnapshotProcessCache.h"
 
 #include <algorithm>
 
@@ -118,6 +119,7 @@ TDovaroProcessesList& ProcessesList() {
   return list;
 }
 
-void RefreshProcesses() {
-  ProcessesList().Refresh(LiveProcessSource());
+void RefreshProcesses(TProcessFactsCache* cache) {
+  if (!cache) return ProcessesList().Refresh(LiveProcessSource());
+  ProcessesList().Refresh(TCachingProcessSource(LiveProcessSource(), *cache));
 }

@@ -47,6 +47,16 @@ struct TProcessHandleFacts {
   std::uint32_t WorkingSet = 0;  // 0 when not known
 };
 
+// A file's last change, creation and size (the low 32 bits): what a
+// description and version read from the file are kept with. (A copy keeps
+// its source's last change, but is created anew.)
+struct TFileStamp {
+  std::uint64_t LastWrite = 0;  // 100 ns ticks since 1601, UTC
+  std::uint64_t Created = 0;
+  std::uint32_t Size = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+
 // The system's view of the processes. Each query answers for the moment it
 // is asked; none raises.
 class TProcessSource {
@@ -68,6 +78,13 @@ class TProcessSource {
   // The owner process id of every thread of the machine; none when Tool
   // Help is missing or refuses.
   virtual std::vector<std::uint32_t> ThreadOwners() const = 0;
+  // The file's stamp; none when the file cannot be found (or the source
+  // cannot tell): its facts are then read again each time.
+  virtual std::optional<TFileStamp> FileStamp(const std::string&) const { return std::nullopt; }
+  // When the process started (100 ns ticks); none when it cannot be opened
+  // (or the source cannot tell). An id with the same start names the same
+  // process, whose program file cannot change.
+  virtual std::optional<std::uint64_t> ProcessStart(std::uint32_t) const { return std::nullopt; }
 };
 
 // The buffer of ids asked for on NT 4.
@@ -96,8 +113,10 @@ TDovaroProcessesList& ProcessesList();
 
 // The live system's processes (PSAPI and Tool Help loaded at run time).
 const TProcessSource& LiveProcessSource();
-// ProcessesList().Refresh(LiveProcessSource()); for the reporting thread.
-void RefreshProcesses();
+class TProcessFactsCache;
+// ProcessesList().Refresh(LiveProcessSource()), through `cache` when one is
+// given; for the reporting thread.
+void RefreshProcesses(TProcessFactsCache* cache = nullptr);
 // The id of the process that started this one (from a Tool Help process
 // snapshot), 0 when not found.
 std::uint32_t ParentProcessId();

@@ -7,6 +7,9 @@
 namespace {
 
 constexpr DWORD kQueryAndRead = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;  // 0x410
+// Enough to read a process's times; systems before Vista know only the full
+// query right.
+constexpr DWORD kQueryLimited = PROCESS_QUERY_LIMITED_INFORMATION;
 constexpr DWORD kLongestPath = 260;
 
 // Calls `visit` for each entry of a Tool Help snapshot of processes.
@@ -89,6 +92,28 @@ class TLiveProcessSource final : public TProcessSource {
                            return true;
                          });
     return owners;
+  }
+
+  std::optional<TFileStamp> FileStamp(const std::string& path) const override {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return TFileStamp{TicksOf(data.ftLastWriteTime), TicksOf(data.ftCreationTime),
+                      data.nFileSizeLow};
+  }
+
+  std::optional<std::uint64_t> ProcessStart(std::uint32_t processId) const override {
+    HANDLE opened = OpenProcess(kQueryLimited, FALSE, processId);
+    if (!opened) opened = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
+    const TOwnedHandle process(opened);
+    FILETIME created, exited, kernel, user;
+    if (!process.Valid() || !GetProcessTimes(process.Get(), &created, &exited, &kernel, &user))
+      return std::nullopt;
+    return TicksOf(created);
+  }
+
+ private:
+  static std::uint64_t TicksOf(const FILETIME& time) {
+    return static_cast<std::uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
   }
 };
 

@@ -11,7 +11,9 @@
 #include "exceptionlog/ExceptionLogEngine.h"
 #include "exceptionlog/ExceptionLogStages.h"
 #include "platform/runtime/Exception.h"
+#include "core/ECoreModules.h"
 #include "platform/runtime/Thread.h"
+#include "report/EReportFactsCache.h"
 #endif
 
 namespace {
@@ -26,6 +28,7 @@ __attribute__((noinline)) void Level(int depth) {
 
 #ifdef VIPC_BENCH_WITH_ENGINE
 constinit TEngineContext engine;
+constexpr std::uint8_t kClassicDialog = 2;  // DialogKind
 std::atomic<long long> raisedAt{0};
 std::atomic<long long> firstStageAt{0};
 std::atomic<long long> reportStageAt{0};
@@ -65,6 +68,92 @@ class TTimedStages final : public IHandlingStages {
   void DeleteTemporaryFiles() override {}
 };
 TTimedStages timedStages;
+
+std::atomic<long long> paintedAt{0};
+std::atomic<long long> reportBuiltAt{0}, screenshotAt{0}, screenshotTakenAt{0}, dialogAt{0};
+HWND paintedDialog = nullptr;
+
+// The first paint of a window of the handling thread: noted, then the dialog
+// is asked to close, as a user's click would.
+void NotePaint(HWND window) {
+  if (paintedAt != 0) return;
+  paintedAt = Ticks();
+  paintedDialog = GetAncestor(window, GA_ROOT);
+  PostMessageA(paintedDialog, WM_CLOSE, 0, 0);
+}
+
+LRESULT CALLBACK PaintFetched(int code, WPARAM remove, LPARAM message) {
+  const auto* m = reinterpret_cast<const MSG*>(message);
+  if (code == HC_ACTION && remove == PM_REMOVE && m->message == WM_PAINT) NotePaint(m->hwnd);
+  return CallNextHookEx(nullptr, code, remove, message);
+}
+
+LRESULT CALLBACK PaintSent(int code, WPARAM sent, LPARAM message) {
+  const auto* m = reinterpret_cast<const CWPRETSTRUCT*>(message);
+  if (code == HC_ACTION && m->message == WM_PAINT) NotePaint(m->hwnd);
+  return CallNextHookEx(nullptr, code, sent, message);
+}
+
+// The engine's own stages, noting when the first stage and the report stage
+// begin and when the dialog first paints.
+class TDialogTimedStages final : public IHandlingStages {
+ public:
+  explicit TDialogTimedStages(IHandlingStages& own) : own_(own) {}
+  std::string BugIdentifier(const TEngineSession& s, const THandledException& x) override {
+    firstStageAt = Ticks();
+    return own_.BugIdentifier(s, x);
+  }
+  std::string ReportText(const TEngineSession& s, const THandledException& x) override {
+    reportStageAt = Ticks();
+    std::string text = own_.ReportText(s, x);
+    reportBuiltAt = Ticks();
+    return text;
+  }
+  bool CheckDuplicate(const THandledException& x, bool count) override {
+    return own_.CheckDuplicate(x, count);
+  }
+  void TakeScreenshot(const THandledException& x) override {
+    screenshotAt = Ticks();
+    own_.TakeScreenshot(x);
+    screenshotTakenAt = Ticks();
+  }
+  void SaveScreenshot(const TEngineSession& s, const THandledException& x) override {
+    own_.SaveScreenshot(s, x);
+  }
+  void ReleaseScreenshot() override { own_.ReleaseScreenshot(); }
+  void CaptureWorkArea() override { own_.CaptureWorkArea(); }
+  bool ShowDialog(TEngineSession& s, THandledException& x, int kind, bool beep,
+                  TDialogOutcome& outcome) override {
+    dialogAt = Ticks();
+    const DWORD thread = GetCurrentThreadId();
+    HHOOK fetched = SetWindowsHookExA(WH_GETMESSAGE, &PaintFetched, nullptr, thread);
+    HHOOK sent = SetWindowsHookExA(WH_CALLWNDPROCRET, &PaintSent, nullptr, thread);
+    const bool shown = own_.ShowDialog(s, x, kind, beep, outcome);
+    if (fetched) UnhookWindowsHookEx(fetched);
+    if (sent) UnhookWindowsHookEx(sent);
+    return shown;
+  }
+  void AskReproduceSteps(TEngineSession& s, THandledException& x) override {
+    own_.AskReproduceSteps(s, x);
+  }
+  void AddCustomInformation(const THandledException& x,
+                            const std::vector<std::string>& lines) override {
+    own_.AddCustomInformation(x, lines);
+  }
+  void AddReproduceRequest(const THandledException& x, const std::string& note) override {
+    own_.AddReproduceRequest(x, note);
+  }
+  bool AnswerWeb(const THandledException& x) override { return own_.AnswerWeb(x); }
+  void CheckLogVersion(const THandledException& x) override { own_.CheckLogVersion(x); }
+  void SaveReportToLog(const THandledException& x, ILogStageEvents& events) override {
+    own_.SaveReportToLog(x, events);
+  }
+  void Deliver(const TEngineSession& s, const THandledException& x) override { own_.Deliver(s, x); }
+  void DeleteTemporaryFiles() override { own_.DeleteTemporaryFiles(); }
+
+ private:
+  IHandlingStages& own_;
+};
 
 class EBenchFault : public Exception {
  public:
@@ -129,15 +218,14 @@ __declspec(dllexport) int BenchEngineActive() {
 #endif
 }
 
-// With `threads` - 1 more threads waiting: a fault nothing catches in one
-// thread; the seconds from the raise to the first stage and to the report
-// stage. Both negative when the module carries no engine.
-__declspec(dllexport) void BenchFaultToStage(int threads, double* toFirst, double* toReport) {
-  *toFirst = *toReport = -1;
 #ifdef VIPC_BENCH_WITH_ENGINE
+namespace {
+
+// With `threads` - 1 more threads waiting: a fault nothing catches in one
+// thread, handled with `stages`.
+void FaultAmongThreads(int threads, IHandlingStages& stages) {
   TExceptionLogEngine* e = InterceptionEngine();
-  if (!e) return;
-  e->Session.Stages = &timedStages;
+  e->Session.Stages = &stages;
   HANDLE stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   std::vector<std::unique_ptr<TWaitingThread>> waiting;
   for (int i = 1; i < threads; ++i) {
@@ -151,14 +239,67 @@ __declspec(dllexport) void BenchFaultToStage(int threads, double* toFirst, doubl
   SetEvent(stop);
   for (auto& thread : waiting) thread->WaitFor();
   CloseHandle(stop);
+  e->Session.Stages = e->Session.OwnStages.get();
+}
+
+double SecondsSinceRaise(long long at) {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
-  const double perSecond = static_cast<double>(frequency.QuadPart);
-  *toFirst = static_cast<double>(firstStageAt - raisedAt) / perSecond;
-  *toReport = static_cast<double>(reportStageAt - raisedAt) / perSecond;
-  e->Session.Stages = e->Session.OwnStages.get();
+  return at ? static_cast<double>(at - raisedAt) / static_cast<double>(frequency.QuadPart) : -1;
+}
+
+}  // namespace
+#endif
+
+// With `threads` - 1 more threads waiting: a fault nothing catches in one
+// thread; the seconds from the raise to the first stage and to the report
+// stage. Both negative when the module carries no engine.
+__declspec(dllexport) void BenchFaultToStage(int threads, double* toFirst, double* toReport) {
+  *toFirst = *toReport = -1;
+#ifdef VIPC_BENCH_WITH_ENGINE
+  if (!InterceptionEngine()) return;
+  FaultAmongThreads(threads, timedStages);
+  *toFirst = SecondsSinceRaise(firstStageAt);
+  *toReport = SecondsSinceRaise(reportStageAt);
 #else
   (void)threads;
+#endif
+}
+
+// The moments of one handled fault, in seconds from the raise (negative:
+// not reached).
+struct TFaultMoments {
+  double FirstStage, ReportStage, ReportBuilt, Screenshot, ScreenshotTaken, Dialog, Paint;
+};
+
+// The same fault handled by the engine's own stages with the classic
+// dialog, which is closed once it has painted. `cached` false: the session's
+// report facts cache is switched off for this fault.
+__declspec(dllexport) void BenchFaultToDialog(int threads, int cached, TFaultMoments* moments) {
+  *moments = {-1, -1, -1, -1, -1, -1, -1};
+#ifdef VIPC_BENCH_WITH_ENGINE
+  TExceptionLogEngine* e = InterceptionEngine();
+  if (!e || !e->Session.OwnStages) return;
+  // One cache switched off serves every such fault: each cache's thread is
+  // a thread of the process the other's reports scan.
+  static std::unique_ptr<TReportFactsCache> other = std::make_unique<TReportFactsCache>(false);
+  if (!cached) std::swap(other, e->Session.ReportFacts);
+  TDovaroModuleOptionsEx& options = CurrentZuderaDodOptions();
+  const std::uint8_t kind = options.DialogKind();
+  options.SetDialogKind(kClassicDialog);
+  firstStageAt = reportStageAt = paintedAt = 0;
+  reportBuiltAt = screenshotAt = screenshotTakenAt = dialogAt = 0;
+  TDialogTimedStages stages(*e->Session.OwnStages);
+  FaultAmongThreads(threads, stages);
+  options.SetDialogKind(kind);
+  if (!cached) std::swap(other, e->Session.ReportFacts);
+  *moments = {SecondsSinceRaise(firstStageAt),      SecondsSinceRaise(reportStageAt),
+              SecondsSinceRaise(reportBuiltAt),     SecondsSinceRaise(screenshotAt),
+              SecondsSinceRaise(screenshotTakenAt), SecondsSinceRaise(dialogAt),
+              SecondsSinceRaise(paintedAt)};
+#else
+  (void)threads;
+  (void)cached;
 #endif
 }
 

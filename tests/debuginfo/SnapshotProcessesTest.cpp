@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 
+#include "snapshot/ESnapshotProcessCache.h"
 #include "snapshot/ESnapshotProcesses.h"
 #include "platform/runtime/PathText.h"
 
@@ -99,6 +101,94 @@ TEST(ProcessesList, WithoutPsapi_PathsComeFromTheSnapshotAndMemoryStaysZero) {
   EXPECT_EQ(processes[1].Memory, 0u);
   machine.Way = plProcessIds;
   EXPECT_TRUE(BuildProcessesList(machine).empty());
+}
+
+namespace {
+
+constexpr const char* kTool = "C:\\apps\\tool.exe";
+
+// The fixture machine with stamps: each program file's last change and each
+// process's start, which a test changes; the module paths asked for are
+// counted.
+class TStampedProcesses : public TFixtureProcesses {
+ public:
+  std::string ModulePath(std::uint32_t id, const std::string& name) const override {
+    ++pathReads[id];
+    return TFixtureProcesses::ModulePath(id, name);
+  }
+  std::optional<TFileStamp> FileStamp(const std::string& path) const override {
+    const auto found = files.find(path);
+    if (found == files.end()) return std::nullopt;
+    return found->second;
+  }
+  std::optional<std::uint64_t> ProcessStart(std::uint32_t id) const override {
+    const auto found = starts.find(id);
+    if (found == starts.end()) return std::nullopt;
+    return found->second;
+  }
+
+  std::map<std::string, TFileStamp> files = {{kTool, {1000, 10, 4096}}};
+  std::map<std::uint32_t, std::uint64_t> starts = {{20, 500}, {8, 600}};
+  mutable std::map<std::uint32_t, int> pathReads;
+};
+
+}  // namespace
+
+TEST(ProcessesListCache, RepeatedList_AsksOnlyWhatCanHaveChanged) {
+  TStampedProcesses machine;
+  TProcessFactsCache cache;
+  const TCachingProcessSource cached(machine, cache);
+  const auto first = BuildProcessesList(cached);
+  EXPECT_EQ(first, BuildProcessesList(machine)) << "the cache changes no record";
+  machine.versionReads.clear();
+  machine.pathReads.clear();
+  EXPECT_EQ(BuildProcessesList(cached), first);
+  EXPECT_EQ(machine.versionReads.count(kTool), 0u) << "the file has not changed";
+  EXPECT_EQ(machine.pathReads.count(20), 0u) << "the process has not restarted";
+  // 8 has no path to keep: asked again each time.
+  EXPECT_EQ(machine.pathReads[8], 1);
+}
+
+TEST(ProcessesListCache, ChangedStamps_AreReadAgain) {
+  struct TRow {
+    const char* Change;
+    std::function<void(TStampedProcesses&)> Apply;
+    bool VersionRead, PathRead;
+  };
+  const TRow rows[] = {
+      {"program file replaced",
+       [](TStampedProcesses& m) {
+         m.files[kTool] = {2000, 10, 4096};
+       },
+       true, false},
+      {"copied over, its source's date",
+       [](TStampedProcesses& m) {
+         m.files[kTool] = {1000, 30, 4096};
+       },
+       true, false},
+      {"same date, other size",
+       [](TStampedProcesses& m) {
+         m.files[kTool] = {1000, 10, 8192};
+       },
+       true, false},
+      {"file without stamp", [](TStampedProcesses& m) { m.files.clear(); }, true, false},
+      {"id started again", [](TStampedProcesses& m) { m.starts[20] = 900; }, false, true},
+      {"process without start", [](TStampedProcesses& m) { m.starts.erase(20); }, false, true},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Change);
+    TStampedProcesses machine;
+    TProcessFactsCache cache;
+    const TCachingProcessSource cached(machine, cache);
+    BuildProcessesList(cached);
+    row.Apply(machine);
+    machine.versionReads.clear();
+    machine.pathReads.clear();
+    EXPECT_EQ(BuildProcessesList(cached), BuildProcessesList(machine));
+    // The uncached build above counts once; the cached one adds its own read.
+    EXPECT_EQ(machine.versionReads[kTool], row.VersionRead ? 2 : 1);
+    EXPECT_EQ(machine.pathReads[20], row.PathRead ? 2 : 1);
+  }
 }
 
 TEST(ProcessesList, BasePriority_MapsToItsPriorityClass) {

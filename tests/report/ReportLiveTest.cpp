@@ -25,26 +25,11 @@ std::string Hex8(std::uintptr_t value) {
   return text;
 }
 
-struct TLiveCase {
-  CONTEXT Context{};
-  std::unique_ptr<TDovaroStackList> Stack;
-  TReportException Exception;
-};
-
-// The calling thread as the faulting one, at this routine's own code.
-__attribute__((noinline)) void CaptureHere(TLiveCase& live) {
-  live.Context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
-  RtlCaptureContext(&live.Context);
-  TLiveStackLocator locator;
-  live.Stack = BuildCallStack(FaultingThreadScan(live.Context), LiveMemory(), locator);
-  live.Exception = LiveReportException(live.Context, "EReadError", "Stream read error");
-}
-
 }  // namespace
 
 TEST(ReportLive, ThisThread_ReportWithEverySectionAndItsOwnRows) {
-  TLiveCase live;
-  CaptureHere(live);
+  TLiveFaultCase live;
+  CaptureLiveFault(live);
   TDovaroModuleOptions options;  // modules, processes, assembler and CPU on
   TLiveReportSources sources;
   const TBugReport report = BuildBugReport(live.Exception, sources.Sources(options, *live.Stack));
@@ -88,7 +73,7 @@ TEST(ReportLive, ThreadFacts_MainThreadAndUnlistedThreads) {
 
 TEST(ReportLive, AddressModules_TheModuleOfCodeAndNoneForFreeMemory) {
   TLiveAddressModules modules;
-  const auto own = modules.ModuleAt(AddressOf(reinterpret_cast<void*>(&CaptureHere)));
+  const auto own = modules.ModuleAt(AddressOf(reinterpret_cast<void*>(&CaptureLiveFault)));
   ASSERT_TRUE(own);
   EXPECT_EQ(own->Handle, AddressOf(GetModuleHandleA(nullptr)));
   EXPECT_TRUE(own->Path.ends_with("report_tests.exe")) << own->Path;

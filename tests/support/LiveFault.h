@@ -6,8 +6,10 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <string>
 
+#include "callstack/EStackLive.h"
 #include "callstack/EStackScan.h"
 #include "snapshot/ESnapshotThreads.h"
 #include "core/ECoreSystemServices.h"
@@ -44,4 +46,23 @@ inline TReportException LiveReportException(const CONTEXT& context, std::string 
   e.ExceptionTime = LocalTimeNow();
   e.UtcOffsetHours = UtcOffsetHours();
   return e;
+}
+
+// A fault of the calling thread at the capture: the register context (its
+// address is the exception's context, so the case stays where it is), the
+// thread's call stack scanned from there and the exception's facts.
+struct TLiveFaultCase {
+  CONTEXT Context{};
+  std::unique_ptr<TDovaroStackList> Stack;
+  TReportException Exception;
+};
+
+// Fills `live` at this routine's own code, as an EReadError "Stream read
+// error" (an inline routine: its code is in the calling program).
+__attribute__((noinline)) inline void CaptureLiveFault(TLiveFaultCase& live) {
+  live.Context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
+  RtlCaptureContext(&live.Context);
+  TLiveStackLocator locator;
+  live.Stack = BuildCallStack(FaultingThreadScan(live.Context), LiveMemory(), locator);
+  live.Exception = LiveReportException(live.Context, "EReadError", "Stream read error");
 }
