@@ -73,12 +73,16 @@ __declspec(dllexport) __attribute__((noinline)) void DeliveryFaultsWrite() {
 }
 
 // Calls itself until the thread's stack is exhausted; the frame is used
-// after the call, so the call stays a call.
+// after the call, so the call stays a call. The recursion without end is
+// the point.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winfinite-recursion"
 __attribute__((noinline)) int DeliveryFaultsRecurse(int depth) {
   volatile char frame[512];
   frame[0] = static_cast<char>(depth);
   return DeliveryFaultsRecurse(depth + 1) + frame[0];
 }
+#pragma GCC diagnostic pop
 
 __declspec(dllexport) __attribute__((noinline)) int DeliveryFaultsOverflow() {
   JournalLine("raising thread=" + Thread());
