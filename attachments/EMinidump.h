@@ -32,6 +32,9 @@ struct TMinidumpRequest {
   // Threads left out of the dump (the engine's own); the writing thread is
   // always left out.
   std::function<bool(std::uint32_t threadId)> LeaveOut;
+  // Modules left out of the dump by their base (those the report does not
+  // list: the engine may load a system library while it builds the report).
+  std::function<bool(std::uint64_t base)> LeaveOutModule;
 };
 
 // OnFaultingThread: refused, the faulting thread's stack may be exhausted.

@@ -8,6 +8,7 @@
 #include <cstring>
 
 static_assert(sizeof(EXCEPTION_RECORD) == sizeof(TOsExceptionRecord));
+static_assert(sizeof(MINIDUMP_THREAD) == 48 && sizeof(MINIDUMP_MODULE) == 108);
 static_assert(offsetof(CONTEXT, SegSs) + sizeof(DWORD) == sizeof(TRegisterContext));
 
 namespace {
@@ -23,19 +24,21 @@ constexpr MINIDUMP_TYPE kDumpKind = MiniDumpNormal;
 // of the context the engine keeps.
 constexpr DWORD kExtendedRegistersBit = CONTEXT_EXTENDED_REGISTERS & ~CONTEXT_i386;
 
-struct TThreadChoice {
+struct TDumpChoice {
   DWORD WritingThread;
   const std::function<bool(std::uint32_t)>* LeaveOut;
+  const std::function<bool(std::uint64_t)>* LeaveOutModule;
   bool Keeps(DWORD threadId) const {
     return threadId != WritingThread && !(*LeaveOut && (*LeaveOut)(threadId));
   }
+  bool KeepsModule(ULONG64 base) const { return !(*LeaveOutModule && (*LeaveOutModule)(base)); }
 };
 
-// Leaves threads out: the system's library asks once per thread, either
-// whether to include it or which parts to write.
+// Leaves threads and modules out: the system's library asks once per thread
+// and module, either whether to include it or which parts to write.
 BOOL CALLBACK ChooseThreads(PVOID parameter, const PMINIDUMP_CALLBACK_INPUT input,
                             PMINIDUMP_CALLBACK_OUTPUT output) {
-  const auto& choice = *static_cast<const TThreadChoice*>(parameter);
+  const auto& choice = *static_cast<const TDumpChoice*>(parameter);
   switch (input->CallbackType) {
     case IncludeThreadCallback:
       return choice.Keeps(input->IncludeThread.ThreadId);
@@ -43,7 +46,9 @@ BOOL CALLBACK ChooseThreads(PVOID parameter, const PMINIDUMP_CALLBACK_INPUT inpu
       if (!choice.Keeps(input->Thread.ThreadId)) output->ThreadWriteFlags = 0;
       return TRUE;
     case IncludeModuleCallback:
+      return choice.KeepsModule(input->IncludeModule.BaseOfImage);
     case ModuleCallback:
+      if (!choice.KeepsModule(input->Module.BaseOfImage)) output->ModuleWriteFlags = 0;
       return TRUE;
     default:
       return FALSE;  // no extra memory, no cancel
@@ -57,28 +62,35 @@ bool ReadAt(HANDLE file, DWORD offset, void* data, DWORD size) {
          ReadFile(file, data, size, &done, nullptr) && done == size;
 }
 
-// Wine's library sizes the thread list for every thread of the process,
-// also those the callback left out, and some readers then refuse the list:
-// its size is put right to the threads it holds.
-void MendThreadListSize(HANDLE file) {
+// The size of one entry of the thread and module lists.
+ULONG32 ListEntrySize(ULONG32 streamType) {
+  if (streamType == ThreadListStream) return sizeof(MINIDUMP_THREAD);
+  if (streamType == ModuleListStream) return sizeof(MINIDUMP_MODULE);
+  return 0;
+}
+
+// Wine's library sizes the thread and module lists for every thread and
+// module of the process, also those the callback left out, and some readers
+// then refuse the lists: each size is put right to the entries it holds.
+void MendListSizes(HANDLE file) {
   MINIDUMP_HEADER header{};
   if (!ReadAt(file, 0, &header, sizeof header)) return;
   for (ULONG32 i = 0; i < header.NumberOfStreams; ++i) {
     const DWORD at = header.StreamDirectoryRva + i * sizeof(MINIDUMP_DIRECTORY);
     MINIDUMP_DIRECTORY entry{};
     if (!ReadAt(file, at, &entry, sizeof entry)) return;
-    if (entry.StreamType != ThreadListStream) continue;
+    const ULONG32 entrySize = ListEntrySize(entry.StreamType);
+    if (entrySize == 0) continue;
     ULONG32 count = 0;
     if (!ReadAt(file, entry.Location.Rva, &count, sizeof count)) return;
-    const ULONG32 size = sizeof count + count * sizeof(MINIDUMP_THREAD);
-    if (entry.Location.DataSize <= size) return;
+    const ULONG32 size = sizeof count + count * entrySize;
+    if (entry.Location.DataSize <= size) continue;
     entry.Location.DataSize = size;
     DWORD done = 0;
     if (SetFilePointer(file, static_cast<LONG>(at), nullptr, FILE_BEGIN) !=
         INVALID_SET_FILE_POINTER) {
       WriteFile(file, &entry, sizeof entry, &done, nullptr);
     }
-    return;
   }
 }
 
@@ -115,7 +127,7 @@ TMinidumpOutcome TMinidumpWriter::Write(const TMinidumpRequest& request) const {
     exception.ExceptionPointers = &pointers;
     exception.ClientPointers = FALSE;
   }
-  TThreadChoice choice{GetCurrentThreadId(), &request.LeaveOut};
+  TDumpChoice choice{GetCurrentThreadId(), &request.LeaveOut, &request.LeaveOutModule};
   MINIDUMP_CALLBACK_INFORMATION callback{ChooseThreads, &choice};
   const HANDLE file = CreateFileA(request.FileName.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
                                   nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -123,7 +135,7 @@ TMinidumpOutcome TMinidumpWriter::Write(const TMinidumpRequest& request) const {
   const auto write = reinterpret_cast<TWriteDump>(write_);
   const BOOL written = write(GetCurrentProcess(), GetCurrentProcessId(), file, kDumpKind,
                              withException ? &exception : nullptr, nullptr, &callback);
-  if (written) MendThreadListSize(file);
+  if (written) MendListSizes(file);
   CloseHandle(file);
   if (written) return TMinidumpOutcome::Written;
   DeleteFileA(request.FileName.c_str());

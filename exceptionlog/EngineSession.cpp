@@ -21,8 +21,14 @@ bool TEngineSession::IsExcludedThread(std::uint32_t threadId) {
 }
 
 std::vector<std::uint32_t> TEngineSession::ExcludedThreadsNow() {
-  std::lock_guard guard(ExcludedThreadsLock);
-  return ExcludedThreads;
+  std::vector<std::uint32_t> threads;
+  {
+    std::lock_guard guard(ExcludedThreadsLock);
+    threads = ExcludedThreads;
+  }
+  // The report facts cache's thread is the engine's own too.
+  if (ReportFacts && ReportFacts->OwnThreadId() != 0) threads.push_back(ReportFacts->OwnThreadId());
+  return threads;
 }
 
 void TEngineSession::ExcludeThread(std::uint32_t threadId, bool excluded) {

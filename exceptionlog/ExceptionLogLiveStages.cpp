@@ -25,6 +25,7 @@
 #include "log/ELogManagerEngine.h"
 #include "log/ELogManagerItems.h"
 #include "attachments/EScreenshot.h"
+#include "snapshot/ESnapshot.h"
 
 namespace {
 
@@ -61,6 +62,14 @@ class TEngineStages final : public IHandlingStages {
     const std::vector<std::uint32_t> engineThreads = s.ExcludedThreadsNow();
     request.LeaveOut = [&engineThreads](std::uint32_t id) {
       return std::find(engineThreads.begin(), engineThreads.end(), id) != engineThreads.end();
+    };
+    // The modules the report lists, as the sequence refreshed them before it.
+    std::vector<std::uint64_t> listed;
+    for (const TModuleRow& module : TLiveModules(lrAsRefreshed).Modules()) {
+      listed.push_back(module.Handle);
+    }
+    request.LeaveOutModule = [&listed](std::uint64_t base) {
+      return std::find(listed.begin(), listed.end(), base) == listed.end();
     };
     const TMinidumpOutcome outcome = s.Minidump->Write(request);
     if (outcome != TMinidumpOutcome::Written) DebugLine(MinidumpOutcomeText(outcome));

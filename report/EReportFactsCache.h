@@ -66,8 +66,10 @@ class TReportFactsCache {
   // Whether `threadId` is the cache's own thread: an engine thread, which
   // handling neither pauses nor lists.
   bool IsOwnThread(std::uint32_t threadId) const {
-    return threadId != 0 && threadId == workerThreadId_->load();
+    return threadId != 0 && threadId == OwnThreadId();
   }
+  // The cache's thread, 0 before it is made.
+  std::uint32_t OwnThreadId() const { return workerThreadId_->load(); }
 
  private:
   struct TKeptItem {
