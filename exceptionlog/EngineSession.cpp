@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "exceptionlog/EngineGuard.h"
 #include "exceptionlog/ExceptionLogFreeze.h"
 #include "exceptionlog/ExceptionLogStages.h"
 #include "exceptionlog/ExceptionLogThreadBlock.h"
@@ -12,16 +13,19 @@ TEngineSession::TEngineSession() = default;
 TEngineSession::~TEngineSession() = default;
 
 bool TEngineSession::IsExcludedThread(std::uint32_t threadId) {
-  std::lock_guard guard(ExcludedThreadsLock);
-  return std::find(ExcludedThreads.begin(), ExcludedThreads.end(), threadId) !=
-         ExcludedThreads.end();
+  if (threadId != 0 && threadId == GuardThreadId()) return true;
+  for (const std::atomic<std::uint32_t>& listed : ExcludedThreads) {
+    if (threadId != 0 && listed.load() == threadId) return true;
+  }
+  return false;
 }
 
 void TEngineSession::ExcludeThread(std::uint32_t threadId, bool excluded) {
-  std::lock_guard guard(ExcludedThreadsLock);
-  const auto at = std::find(ExcludedThreads.begin(), ExcludedThreads.end(), threadId);
-  if (excluded && at == ExcludedThreads.end()) ExcludedThreads.push_back(threadId);
-  if (!excluded && at != ExcludedThreads.end()) ExcludedThreads.erase(at);
+  if (threadId == 0 || (excluded && IsExcludedThread(threadId))) return;
+  for (std::atomic<std::uint32_t>& listed : ExcludedThreads) {
+    std::uint32_t expected = excluded ? 0 : threadId;
+    if (listed.compare_exchange_strong(expected, excluded ? threadId : 0)) return;
+  }
 }
 
 bool TEngineSession::HandlingAllowedHere() {

@@ -7,6 +7,7 @@
 // terminate request). Made by "ExceptionLog.Init", gone at "ExceptionLog.Done".
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -21,6 +22,8 @@
 
 class TFreezeWatchdog;
 class IHandlingStages;
+struct TProcessRequest;
+struct TExceptNotifyParams;
 
 struct TEngineSession {
   TEngineSession();
@@ -38,8 +41,9 @@ struct TEngineSession {
   std::atomic<bool> InitialisationPhase{false};
   std::atomic<bool> FinalisationPhase{false};
   std::atomic<bool> HandlingAllowed{true};
-  std::vector<std::uint32_t> ExcludedThreads;  // never handled in
-  std::mutex ExcludedThreadsLock;
+  // Threads never handled in (0: a free place); read by the first look at
+  // an exception, so kept without a lock or an allocation.
+  std::array<std::atomic<std::uint32_t>, 64> ExcludedThreads{};
 
   // --- handling ---
   THandlingLock HandlingLock;
@@ -52,6 +56,11 @@ struct TEngineSession {
   std::atomic<bool> EngineWindowUp{false};  // a dialog or progress window is shown
   TClassAncestryCache ClassNames;           // the classes of recent raises
 
+  // --- the handling under way in a handling thread, for the module's end ---
+  void* HandlingThread = nullptr;  // its handle
+  const TProcessRequest* HandlingRequest = nullptr;
+  TExceptNotifyParams* HandlingParams = nullptr;
+
   // --- the callback slot: event callbacks run in the raising thread ---
   std::atomic<const std::function<void()>*> CallbackSlot{nullptr};
 
@@ -61,6 +70,8 @@ struct TEngineSession {
   void* VectoredHandler = nullptr;
   std::uint32_t MainThreadId = 0;
 
+  // Excluded: listed, or the thread that watches handling. No lock, no
+  // allocation.
   bool IsExcludedThread(std::uint32_t threadId);
   void ExcludeThread(std::uint32_t threadId, bool excluded);
   // Handling is allowed in the calling thread: on, and the thread not excluded.

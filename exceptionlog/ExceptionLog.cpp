@@ -13,6 +13,7 @@
 #include "core/ECoreSharedArea.h"
 #include "hook/EHook.h"
 #include "core/EngineUnits.h"
+#include "exceptionlog/EngineGuard.h"
 #include "exceptionlog/ExceptionLogClasses.h"
 #include "exceptionlog/ExceptionLogEngine.h"
 #include "exceptionlog/ExceptionLogEvents.h"
@@ -142,6 +143,7 @@ void StartUp() {
   unit.Engine = std::move(engine);
   TExceptionLogEngine& active = *unit.Engine;
   activeEngine = &active;
+  StartEngineGuard();
   if (session.OwnInterception) {
     if (!session.MainTakesOver) InstallOsInterception(session);
     HookRaiseException();
@@ -160,10 +162,12 @@ void ShutDown() {
   TEngineSession& session = engine->Session;
   if (session.EngineActive) {
     session.FinalisationPhase = true;
-    { std::lock_guard wait(session.HandlingLock); }  // a handling in progress ends first
+    // A handling in progress ends first (or is finished here).
+    EndHandlingUnderWay(session, engine->Exception, engine->Last);
     ControlFreezeWatch(session, engine->Exception, engine->Last, false);
     engine->Exception.KeptStack.reset();
     RemoveOsInterception(session);
+    StopEngineGuard();
     session.EngineActive = false;
   }
   RemoveLastChanceFilter(session);
