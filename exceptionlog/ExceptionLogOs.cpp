@@ -94,7 +94,8 @@ DWORD WINAPI ServeStackOverflow(void*);
 // for the pool's thread to report, and ends the process with the code.
 LONG HandOffStackOverflow(const EXCEPTION_POINTERS& pointers) {
   if (InterlockedCompareExchange(&overflowTaken, 1, 0) == 0) {
-    std::memcpy(static_cast<void*>(&overflow.Record), pointers.ExceptionRecord, sizeof overflow.Record);
+    std::memcpy(static_cast<void*>(&overflow.Record), pointers.ExceptionRecord,
+                sizeof overflow.Record);
     if (pointers.ContextRecord) {
       std::memcpy(&overflow.Context, pointers.ContextRecord, sizeof overflow.Context);
     }

@@ -52,7 +52,8 @@ bool KeptInOrder(const std::vector<std::string>& earlier, const std::vector<std:
 
 std::size_t Reports(const std::string& log) {
   std::size_t count = 0;
-  for (std::size_t at = log.find("2.7 ID"); at != std::string::npos; at = log.find("2.7 ID", at + 1))
+  for (std::size_t at = log.find("2.7 ID"); at != std::string::npos;
+       at = log.find("2.7 ID", at + 1))
     ++count;
   return count;
 }
@@ -110,8 +111,7 @@ std::vector<std::string> Lines(const THostRun& run, const std::string& start) {
 class TRunEvents {
  public:
   TRunEvents() {
-    const std::string id = std::to_string(GetCurrentProcessId()) + "_" +
-                           std::to_string(++counter_);
+    const std::string id = std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++counter_);
     notify_ = "vipc_hard_fault_notify_" + id;
     held_ = "vipc_hard_fault_loader_" + id;
     SetEnvironmentVariableA("VIPC_HANDLING_NOTIFY_EVENT", notify_.c_str());
@@ -140,7 +140,7 @@ enum class TEnd {
 TEST(HardFaults, EachEndsWithItsCodeAndAReportOrWithinTheWatchdogsBound) {
   struct TRow {
     const char* scenario;
-    unsigned long code;      // with the engine
+    unsigned long code;  // with the engine
     TEnd end;
     const char* className;  // of the report, when there is one
     bool reference;         // run without the engine too (where that does not hang)

@@ -181,7 +181,8 @@ DWORD WINAPI FaultTogether(void*) {
 int Sixteen() {
   startTogether = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   HANDLE threads[16];
-  for (HANDLE& thread : threads) thread = CreateThread(nullptr, 0, &FaultTogether, nullptr, 0, nullptr);
+  for (HANDLE& thread : threads)
+    thread = CreateThread(nullptr, 0, &FaultTogether, nullptr, 0, nullptr);
   SetEvent(startTogether);
   WaitForMultipleObjects(16, threads, TRUE, INFINITE);
   return 0;
