@@ -15,6 +15,8 @@ HANDLE wake = nullptr;
 HANDLE stop = nullptr;
 HANDLE registeredWait = nullptr;
 void* volatile handOff = nullptr;  // a THandOffRoutine the watch starts
+using TShutdownInProgress = BOOLEAN(WINAPI*)();
+TShutdownInProgress shutdownInProgress = nullptr;
 
 bool Stalled() {
   if (inFlight <= 0 || userWaits > 0) return false;
@@ -87,8 +89,14 @@ std::uint32_t GuardThreadId() noexcept {
   return static_cast<std::uint32_t>(watcherThread);
 }
 
+bool ProcessExiting() noexcept {
+  return shutdownInProgress && shutdownInProgress();
+}
+
 void StartEngineGuard() noexcept {
   if (registeredWait) return;
+  shutdownInProgress = reinterpret_cast<TShutdownInProgress>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlDllShutdownInProgress")));
   wake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   stop = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (!wake || !stop ||
@@ -104,6 +112,9 @@ void StartEngineGuard() noexcept {
 
 void StopEngineGuard() noexcept {
   if (stop) SetEvent(stop);
+  // The pool's wait thread was ended in the middle of a watch, if one ran:
+  // waiting for that watch would never end.
+  if (ProcessExiting()) return;
   // Waits for a watch that runs: it returns at once on the stop event.
   if (registeredWait) UnregisterWaitEx(registeredWait, INVALID_HANDLE_VALUE);
   registeredWait = nullptr;

@@ -50,7 +50,12 @@ void EndIfHandlingStalled() noexcept;
 // engine thread, never paused.
 std::uint32_t GuardThreadId() noexcept;
 
+// Whether the process is exiting: its other threads are gone, the pool's
+// among them, so nothing may wait for them.
+bool ProcessExiting() noexcept;
+
 // Registered at the engine's start, deregistered at its end (the pool's wait
-// ends first when it runs). Never raise.
+// ends first when it runs; when the process exits, it is left as it is).
+// Never raise.
 void StartEngineGuard() noexcept;
 void StopEngineGuard() noexcept;

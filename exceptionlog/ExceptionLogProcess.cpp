@@ -290,18 +290,6 @@ bool ExceptionManager(TEngineSession& session, THandledException& exception, TLa
   return ProcessException(session, exception, last, request);
 }
 
-namespace {
-
-// Whether the process is exiting (its other threads are gone).
-bool ProcessExiting() {
-  using TShutdownInProgress = BOOLEAN(WINAPI*)();
-  const auto inProgress = reinterpret_cast<TShutdownInProgress>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlDllShutdownInProgress")));
-  return inProgress && inProgress();
-}
-
-}  // namespace
-
 void EndHandlingUnderWay(TEngineSession& session, THandledException& exception,
                          TLastException& last) {
   // The other threads are gone when the process exits: nothing can finish.
