@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
 
 #include "snapshot/ESnapshotThreads.h"
 #include "exceptionlog/EngineGuard.h"
@@ -189,6 +191,9 @@ LONG WINAPI LastChance(EXCEPTION_POINTERS* pointers) {
   // the thread's own record, which no other thread's handling changes.
   const bool handledHere = block && block->LastAddress == address && block->LastCode == code;
   if (block) CopyIntoThreadBlock(*block, pointers->ExceptionRecord, pointers->ContextRecord);
+  // Held from the conversion to the report: no other thread's conversion
+  // replaces the object meanwhile.
+  std::lock_guard lock(session.HandlingLock);
   GuardHandlingBegins(code);
   const void* object =
       handledHere ? nullptr
@@ -268,16 +273,22 @@ const void* ConvertOsException(TEngineSession& session, THandledException& excep
   if (!LiveMemory().ReadRecord(AddressOf(osRecord), record)) return nullptr;
   if (record.ExceptionCode == kThreadNamingExceptionCode) return nullptr;
   if (TThreadBlock* block = CurrentThreadBlock()) CopyIntoThreadBlock(*block, osRecord, context);
-  last.ConvertedObject = MakeExternalException(record);
-  const void* object = last.ConvertedObject.get();
+  // Kept in `last` only under the handling lock: the object it replaces may
+  // be the one another thread's handling reports.
+  std::unique_ptr<EExternal> converted = MakeExternalException(record);
+  const void* object = converted.get();
   const TAddress address = record.ExceptionAddress;
   if (!handleNow || InOrdinaryMainThreadRun(session)) {
+    std::lock_guard lock(session.HandlingLock);
+    last.ConvertedObject = std::move(converted);
     last.LastObject = object;
     last.LastAddress = address;
     last.LastWasLanguageException = false;
     return object;
   }
   OnRaise(session, exception, last, object, address, false, nullptr, 0);
+  std::lock_guard lock(session.HandlingLock);
+  last.ConvertedObject = std::move(converted);
   return object;
 }
 
