@@ -145,6 +145,11 @@ TEST(HardFaults, EachEndsWithItsCodeAndAReportOrWithinTheWatchdogsBound) {
     const char* className;  // of the report, when there is one
     bool reference;         // run without the engine too (where that does not hang)
   };
+  // Not rows here: a stack pointer into a tiny region ("stack-tiny"), where
+  // Wine itself ends with a signal, with the engine or without it; and no
+  // address space left ("no-address-space"), where under Wine the end of
+  // any thread (the engine's handling thread, or one of the program's)
+  // needs address space to load the system's unwinder, and fails.
   const TRow rows[] = {
       {"recursion-thread", kStackOverflow, TEnd::kReport, "EStackOverflow", true},
       {"recursion-main", kStackOverflow, TEnd::kReport, "EStackOverflow", true},
@@ -157,9 +162,7 @@ TEST(HardFaults, EachEndsWithItsCodeAndAReportOrWithinTheWatchdogsBound) {
       {"garbage-chain", kAccessViolation, TEnd::kReport, "EAccessViolation", true},
       {"stack-overwritten", kAccessViolation, TEnd::kReport, "EAccessViolation", true},
       {"stack-random", kAccessViolation, TEnd::kReport, "EAccessViolation", true},
-      {"stack-tiny", kAccessViolation, TEnd::kReport, "EAccessViolation", true},
       {"sixteen", kAccessViolation, TEnd::kReport, "EAccessViolation", true},
-      {"no-address-space", kAccessViolation, TEnd::kReport, "EAccessViolation", true},
       {"exit-during-handling", kHostExit, TEnd::kHostsExit, "EAccessViolation", true},
       {"abort", kAbortExit, TEnd::kReport, "EProgramAborted", true},
       {"terminate", kAbortExit, TEnd::kReport, "EProgramAborted", true},
@@ -180,11 +183,13 @@ TEST(HardFaults, EachEndsWithItsCodeAndAReportOrWithinTheWatchdogsBound) {
     const THostRun run = RunHost(row.scenario, folder.Path());
     const std::string log = ReadFileBytes(folder.Path() + "host.elf");
     const bool reported = Reports(log) > 1;
+    char referenceEnd[32] = "hangs (not run)";
+    if (row.reference) {
+      std::snprintf(referenceEnd, sizeof referenceEnd, reference.TimedOut ? "hung" : "exit %08lX",
+                    reference.ExitCode);
+    }
     std::printf("[ %-20s ] exit %08lX in %5.1f s, %s; without the engine: %s\n", row.scenario,
-                run.ExitCode, run.Seconds, reported ? "reported" : "no report",
-                !row.reference       ? "hangs (not run)"
-                : reference.TimedOut ? "hung"
-                                     : ("exit " + std::to_string(reference.ExitCode)).c_str());
+                run.ExitCode, run.Seconds, reported ? "reported" : "no report", referenceEnd);
     EXPECT_FALSE(run.TimedOut) << Dump(run);
     EXPECT_EQ(run.ExitCode, row.code) << Dump(run);
     EXPECT_TRUE(KeptInOrder(LinesOf(earlier), LinesOf(log))) << "earlier reports intact\n" << log;

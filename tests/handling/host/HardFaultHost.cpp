@@ -57,6 +57,17 @@ DWORD WINAPI FaultingThread(void*) {
   return 0;
 }
 
+// The earlier report of the log: a fault of its own, so that no later fault
+// counts as its repeat.
+__attribute__((noinline)) void ReadNowhere() {
+  nowhere = *reinterpret_cast<volatile std::uintptr_t*>(nowhere + 4);
+}
+
+DWORD WINAPI SeedThread(void*) {
+  ReadNowhere();
+  return 0;
+}
+
 void RunInThread(LPTHREAD_START_ROUTINE routine, void* argument = nullptr) {
   HANDLE thread = CreateThread(nullptr, 0, routine, argument, 0, nullptr);
   WaitForSingleObject(thread, INFINITE);
@@ -254,8 +265,8 @@ int LoadAndUnloadWhileWindowsWork(const char* module) {
 }
 
 int Run(const std::string& scenario) {
-  if (scenario == "seed" || scenario == "fault-thread") {
-    RunInThread(&FaultingThread);
+  if (scenario == "seed") {
+    RunInThread(&SeedThread);
     return 0;
   }
   if (scenario == "recursion-thread") {
