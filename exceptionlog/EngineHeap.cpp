@@ -5,11 +5,13 @@
 //
 // Linked as an object into each such module, where it replaces the C
 // allocation routines for all the module's code (the C++ library's
-// allocations, its threads' and its exceptions' among them). A block the C
-// runtime made (its strdup) goes back to the C runtime: each block of ours
-// carries a mark before it. The heap is made at the first allocation and
-// given back after the module's last static object is gone; a block freed
-// after that is left alone.
+// allocations, its threads' and its exceptions' among them). Each block of
+// ours carries before it the heap it came from, so a block another module
+// of ours made (an exception object handed over) goes back to that
+// module's heap, and a block the C runtime made (its strdup) to the C
+// runtime. The heap is made at the first allocation and,
+// in a library, given back after the module's last static object is gone;
+// a block freed after that is left alone.
 #include <windows.h>
 
 #include <cstdint>
@@ -18,12 +20,12 @@
 
 namespace {
 
-// Before each block of ours: the mark and the block's address crossed with
-// it, so no block of another heap passes for one of ours. Eight bytes keep
-// the blocks' alignment.
+// Before each block of ours: its heap, and a check made of the heap, the
+// block's address and a mark, so no block of another heap passes for one
+// of ours. Eight bytes keep the blocks' alignment.
 constexpr std::uint32_t kBlockMark = 0x4548474Eu;
 struct TBlockHeader {
-  std::uint32_t Mark;
+  HANDLE Heap;
   std::uint32_t Check;
 };
 static_assert(sizeof(TBlockHeader) == 8);
@@ -58,37 +60,47 @@ void ReleaseHeap() {
   if (HANDLE heap = InterlockedExchangePointer(&engineHeap, nullptr)) HeapDestroy(heap);
 }
 
-// Registered before any static object of the module is made: the exit
-// routines run in reverse, so this one runs after their destructors.
+// In a library, registered before any static object of the module is
+// made: the exit routines run in reverse, so this one runs after their
+// destructors, the library's last code. A program's heap goes with the
+// process: its exit routines run before its threads' and runtime's last
+// clean-up, which may still free.
 __attribute__((constructor(101))) void ReleaseHeapLast() {
-  std::atexit(&ReleaseHeap);
+  HMODULE self = nullptr;
+  GetModuleHandleExA(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<const char*>(&ReleaseHeap), &self);
+  if (self && self != GetModuleHandleA(nullptr)) std::atexit(&ReleaseHeap);
 }
 
-std::uint32_t CheckOf(const void* header) {
-  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(header)) ^ kBlockMark;
+std::uint32_t CheckOf(const TBlockHeader* header) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(header) ^
+                                    reinterpret_cast<std::uintptr_t>(header->Heap)) ^
+         kBlockMark;
 }
 
-void* Mark(void* header) {
-  if (!header) return nullptr;
-  auto* mark = static_cast<TBlockHeader*>(header);
-  mark->Mark = kBlockMark;
-  mark->Check = CheckOf(header);
-  return mark + 1;
+void* Mark(void* block, HANDLE heap) {
+  if (!block) return nullptr;
+  auto* header = static_cast<TBlockHeader*>(block);
+  header->Heap = heap;
+  header->Check = CheckOf(header);
+  return header + 1;
 }
 
 TBlockHeader* HeaderOf(void* block) {
   return static_cast<TBlockHeader*>(block) - 1;
 }
 
+// Whether a module of ours made the block.
 bool Ours(void* block) {
   const TBlockHeader* header = HeaderOf(block);
-  return header->Mark == kBlockMark && header->Check == CheckOf(header);
+  return header->Heap && header->Check == CheckOf(header);
 }
 
 void* Allocate(std::size_t size, DWORD flags) {
   HANDLE heap = Heap();
   if (!heap || size > SIZE_MAX - sizeof(TBlockHeader)) return nullptr;
-  return Mark(HeapAlloc(heap, flags, sizeof(TBlockHeader) + size));
+  return Mark(HeapAlloc(heap, flags, sizeof(TBlockHeader) + size), heap);
 }
 
 }  // namespace
@@ -110,8 +122,10 @@ void free(void* block) {
     if (runtimeFree) runtimeFree(block);
     return;
   }
-  HeaderOf(block)->Mark = 0;
-  HeapFree(engineHeap, 0, HeaderOf(block));
+  TBlockHeader* header = HeaderOf(block);
+  HANDLE heap = header->Heap;
+  header->Check = 0;
+  HeapFree(heap, 0, header);
 }
 
 void* realloc(void* block, std::size_t size) {
@@ -123,7 +137,8 @@ void* realloc(void* block, std::size_t size) {
     return nullptr;
   }
   if (size > SIZE_MAX - sizeof(TBlockHeader)) return nullptr;
-  return Mark(HeapReAlloc(engineHeap, 0, HeaderOf(block), sizeof(TBlockHeader) + size));
+  HANDLE heap = HeaderOf(block)->Heap;
+  return Mark(HeapReAlloc(heap, 0, HeaderOf(block), sizeof(TBlockHeader) + size), heap);
 }
 
 }  // extern "C"
