@@ -9,14 +9,13 @@
 // ours carries before it the heap it came from, so a block another module
 // of ours made (an exception object handed over) goes back to that
 // module's heap, and a block the C runtime made (its strdup) to the C
-// runtime. The heap is made at the first allocation and,
-// in a library, given back after the module's last static object is gone;
-// a block freed after that is left alone.
+// runtime. The heap is made at the first allocation and is never given
+// back: the C runtime's exit routines of the module, and the table that
+// lists them, live in it until the module's very last code.
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
+#include <cstddef>
 
 namespace {
 
@@ -31,7 +30,6 @@ struct TBlockHeader {
 static_assert(sizeof(TBlockHeader) == 8);
 
 HANDLE volatile engineHeap = nullptr;
-volatile LONG heapReleased = 0;
 
 using TFree = void(__cdecl*)(void*);
 using TRealloc = void*(__cdecl*)(void*, std::size_t);
@@ -40,7 +38,6 @@ TRealloc runtimeRealloc = nullptr;
 
 HANDLE Heap() {
   if (HANDLE heap = engineHeap) return heap;
-  if (heapReleased) return nullptr;
   HMODULE runtime = GetModuleHandleA("msvcrt.dll");
   runtimeFree = reinterpret_cast<TFree>(reinterpret_cast<void*>(GetProcAddress(runtime, "free")));
   runtimeRealloc =
@@ -53,24 +50,6 @@ HANDLE Heap() {
     return before;
   }
   return made;
-}
-
-void ReleaseHeap() {
-  InterlockedExchange(&heapReleased, 1);
-  if (HANDLE heap = InterlockedExchangePointer(&engineHeap, nullptr)) HeapDestroy(heap);
-}
-
-// In a library, registered before any static object of the module is
-// made: the exit routines run in reverse, so this one runs after their
-// destructors, the library's last code. A program's heap goes with the
-// process: its exit routines run before its threads' and runtime's last
-// clean-up, which may still free.
-__attribute__((constructor(101))) void ReleaseHeapLast() {
-  HMODULE self = nullptr;
-  GetModuleHandleExA(
-      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-      reinterpret_cast<const char*>(&ReleaseHeap), &self);
-  if (self && self != GetModuleHandleA(nullptr)) std::atexit(&ReleaseHeap);
 }
 
 std::uint32_t CheckOf(const TBlockHeader* header) {
@@ -117,7 +96,7 @@ void* calloc(std::size_t count, std::size_t size) {
 }
 
 void free(void* block) {
-  if (!block || heapReleased) return;
+  if (!block) return;
   if (!Ours(block)) {
     if (runtimeFree) runtimeFree(block);
     return;
@@ -130,7 +109,6 @@ void free(void* block) {
 
 void* realloc(void* block, std::size_t size) {
   if (!block) return malloc(size);
-  if (heapReleased) return nullptr;
   if (!Ours(block)) return runtimeRealloc ? runtimeRealloc(block, size) : nullptr;
   if (size == 0) {
     free(block);
