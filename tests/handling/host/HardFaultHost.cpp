@@ -12,25 +12,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/handling/host/ProbeExports.h"
 #include "tests/handling/probe/Journal.h"
 
 namespace {
-
-HMODULE probe = nullptr;
-
-template <class Function>
-Function Probe(const char* name) {
-  auto routine = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(probe, name)));
-  if (!routine) {
-    JournalLine(std::string("host: no export ") + name);
-    ExitProcess(90);
-  }
-  return routine;
-}
-
-void SetOption(const char* name, unsigned value) {
-  Probe<void (*)(const char*, unsigned)>("ProbeSetOption")(name, value);
-}
 
 volatile std::uintptr_t nowhere = 0x10;
 
@@ -311,20 +296,17 @@ int Run(const std::string& scenario) {
     WriteNowhere();
     return 0;
   }
-  if (scenario == "garbage-chain") {
-    RunInThread(&GarbageChainThread);
-    return 0;
-  }
-  if (scenario == "stack-overwritten") {
-    RunInThread(&OverwrittenStackThread);
-    return 0;
-  }
-  if (scenario == "stack-random") {
-    RunInThread(&RandomStackThread);
-    return 0;
-  }
-  if (scenario == "stack-tiny") {
-    RunInThread(&TinyStackThread);
+  // Faults in a thread of their own, whose stack they damage.
+  const struct {
+    const char* Name;
+    LPTHREAD_START_ROUTINE Routine;
+  } threadFaults[] = {{"garbage-chain", &GarbageChainThread},
+                      {"stack-overwritten", &OverwrittenStackThread},
+                      {"stack-random", &RandomStackThread},
+                      {"stack-tiny", &TinyStackThread}};
+  for (const auto& fault : threadFaults) {
+    if (scenario != fault.Name) continue;
+    RunInThread(fault.Routine);
     return 0;
   }
   if (scenario == "sixteen") return Sixteen();
