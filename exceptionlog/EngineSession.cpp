@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "attachments/EMinidump.h"
+#include "exceptionlog/EngineGuard.h"
 #include "exceptionlog/ExceptionLogFreeze.h"
 #include "exceptionlog/ExceptionLogStages.h"
 #include "exceptionlog/ExceptionLogThreadBlock.h"
@@ -14,28 +15,32 @@ TEngineSession::TEngineSession() = default;
 TEngineSession::~TEngineSession() = default;
 
 bool TEngineSession::IsExcludedThread(std::uint32_t threadId) {
+  if (threadId == 0) return false;
+  if (threadId == GuardThreadId()) return true;
   if (ReportFacts && ReportFacts->IsOwnThread(threadId)) return true;
-  std::lock_guard guard(ExcludedThreadsLock);
-  return std::find(ExcludedThreads.begin(), ExcludedThreads.end(), threadId) !=
-         ExcludedThreads.end();
+  for (const std::atomic<std::uint32_t>& listed : ExcludedThreads) {
+    if (listed.load() == threadId) return true;
+  }
+  return false;
 }
 
 std::vector<std::uint32_t> TEngineSession::ExcludedThreadsNow() {
   std::vector<std::uint32_t> threads;
-  {
-    std::lock_guard guard(ExcludedThreadsLock);
-    threads = ExcludedThreads;
+  for (const std::atomic<std::uint32_t>& listed : ExcludedThreads) {
+    if (const std::uint32_t id = listed.load(); id != 0) threads.push_back(id);
   }
+  if (const std::uint32_t guard = GuardThreadId(); guard != 0) threads.push_back(guard);
   // The report facts cache's thread is the engine's own too.
   if (ReportFacts && ReportFacts->OwnThreadId() != 0) threads.push_back(ReportFacts->OwnThreadId());
   return threads;
 }
 
 void TEngineSession::ExcludeThread(std::uint32_t threadId, bool excluded) {
-  std::lock_guard guard(ExcludedThreadsLock);
-  const auto at = std::find(ExcludedThreads.begin(), ExcludedThreads.end(), threadId);
-  if (excluded && at == ExcludedThreads.end()) ExcludedThreads.push_back(threadId);
-  if (!excluded && at != ExcludedThreads.end()) ExcludedThreads.erase(at);
+  if (threadId == 0 || (excluded && IsExcludedThread(threadId))) return;
+  for (std::atomic<std::uint32_t>& listed : ExcludedThreads) {
+    std::uint32_t expected = excluded ? 0 : threadId;
+    if (listed.compare_exchange_strong(expected, excluded ? threadId : 0)) return;
+  }
 }
 
 bool TEngineSession::HandlingAllowedHere() {

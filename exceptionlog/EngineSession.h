@@ -8,6 +8,7 @@
 // "ExceptionLog.Done".
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,8 @@ class TFreezeWatchdog;
 class TMinidumpWriter;
 class IHandlingStages;
 class TReportFactsCache;
+struct TProcessRequest;
+struct TExceptNotifyParams;
 
 struct TEngineSession {
   TEngineSession();
@@ -41,8 +44,9 @@ struct TEngineSession {
   std::atomic<bool> InitialisationPhase{false};
   std::atomic<bool> FinalisationPhase{false};
   std::atomic<bool> HandlingAllowed{true};
-  std::vector<std::uint32_t> ExcludedThreads;  // never handled in
-  std::mutex ExcludedThreadsLock;
+  // Threads never handled in (0: a free place); read by the first look at
+  // an exception, so kept without a lock or an allocation.
+  std::array<std::atomic<std::uint32_t>, 64> ExcludedThreads{};
 
   // --- handling ---
   THandlingLock HandlingLock;
@@ -62,6 +66,11 @@ struct TEngineSession {
   // switched off.
   std::unique_ptr<TReportFactsCache> ReportFacts;
 
+  // --- the handling under way in a handling thread, for the module's end ---
+  void* HandlingThread = nullptr;  // its handle
+  const TProcessRequest* HandlingRequest = nullptr;
+  TExceptNotifyParams* HandlingParams = nullptr;
+
   // --- the callback slot: event callbacks run in the raising thread ---
   std::atomic<const std::function<void()>*> CallbackSlot{nullptr};
 
@@ -71,8 +80,8 @@ struct TEngineSession {
   void* VectoredHandler = nullptr;
   std::uint32_t MainThreadId = 0;
 
-  // The engine's own threads count as excluded (the report facts cache's
-  // among them).
+  // Excluded: listed, the thread that watches handling, or the report facts
+  // cache's thread. No lock, no allocation.
   bool IsExcludedThread(std::uint32_t threadId);
   std::vector<std::uint32_t> ExcludedThreadsNow();
   void ExcludeThread(std::uint32_t threadId, bool excluded);

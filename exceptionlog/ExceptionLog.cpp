@@ -14,6 +14,7 @@
 #include "core/ECoreSharedArea.h"
 #include "hook/EHook.h"
 #include "core/EngineUnits.h"
+#include "exceptionlog/EngineGuard.h"
 #include "exceptionlog/ExceptionLogClasses.h"
 #include "exceptionlog/ExceptionLogEngine.h"
 #include "exceptionlog/ExceptionLogEvents.h"
@@ -148,6 +149,7 @@ void StartUp() {
   unit.Engine = std::move(engine);
   TExceptionLogEngine& active = *unit.Engine;
   activeEngine = &active;
+  StartEngineGuard();
   if (session.OwnInterception) {
     if (!session.MainTakesOver) InstallOsInterception(session);
     HookRaiseException();
@@ -167,10 +169,12 @@ void ShutDown() {
   if (session.EngineActive) {
     session.FinalisationPhase = true;
     if (session.ReportFacts) session.ReportFacts->Close();
-    { std::lock_guard wait(session.HandlingLock); }  // a handling in progress ends first
+    // A handling in progress ends first (or is finished here).
+    EndHandlingUnderWay(session, engine->Exception, engine->Last);
     ControlFreezeWatch(session, engine->Exception, engine->Last, false);
     engine->Exception.KeptStack.reset();
     RemoveOsInterception(session);
+    StopEngineGuard();
     session.EngineActive = false;
   }
   RemoveLastChanceFilter(session);

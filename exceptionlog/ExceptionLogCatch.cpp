@@ -1,5 +1,4 @@
 #include "exceptionlog/ExceptionLogCatch.h"
-#include "debuginfo/EDebugModules.h"
 
 #include <windows.h>
 
@@ -7,7 +6,6 @@
 
 #include <cstring>
 
-#include "platform/memory/LiveMemory.h"
 #include "platform/runtime/ExportBoundary.h"
 #include "platform/runtime/Thread.h"
 #include "exceptionlog/ExceptionLogThreads.h"
@@ -245,12 +243,40 @@ _Unwind_Reason_Code VisitFrame(_Unwind_Context* context, void* argument) {
   }
 }
 
-// The system's own handler of the thread's outermost frame.
-bool IsSystemHandler(const void* handler) {
-  const auto module = reinterpret_cast<HMODULE>(ModuleHandleOfAddress(AddressOf(handler)));
-  if (!module) return false;
-  return module == GetModuleHandleA("ntdll.dll") || module == GetModuleHandleA("kernel32.dll") ||
-         module == GetModuleHandleA("kernelbase.dll");
+// The images of the system's own handlers (the thread's outermost frames),
+// noted when the engine starts: the first look at an exception asks no
+// loader routine.
+struct TImageRange {
+  std::uintptr_t Start = 0;
+  std::uintptr_t End = 0;
+};
+TImageRange systemImages[3];
+
+TImageRange ImageRangeOf(const char* name) {
+  const HMODULE module = GetModuleHandleA(name);
+  if (!module) return {};
+  const auto start = reinterpret_cast<std::uintptr_t>(module);
+  const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(module);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(start + dos->e_lfanew);
+  return {start, start + nt->OptionalHeader.SizeOfImage};
+}
+
+bool IsSystemHandler(std::uintptr_t handler) {
+  for (const TImageRange& image : systemImages) {
+    if (handler >= image.Start && handler < image.End) return true;
+  }
+  return false;
+}
+
+// Code the system could call: committed executable memory outside the stack.
+bool IsCallableHandler(std::uintptr_t handler, std::uintptr_t stackLow, std::uintptr_t stackHigh) {
+  if (handler >= stackLow && handler < stackHigh) return false;
+  MEMORY_BASIC_INFORMATION region{};
+  if (!VirtualQuery(reinterpret_cast<void*>(handler), &region, sizeof region)) return false;
+  constexpr DWORD kExecutable =
+      PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+  return region.State == MEM_COMMIT && (region.Protect & kExecutable) &&
+         !(region.Protect & PAGE_GUARD);
 }
 
 struct TSehRecord {
@@ -275,23 +301,40 @@ TCatchOutcome AnalyseCppRaise(const std::type_info* thrownType, void* thrownObje
   return walk.Outcome;
 }
 
+void PrepareCatchAnalysis() noexcept {
+  systemImages[0] = ImageRangeOf("ntdll.dll");
+  systemImages[1] = ImageRangeOf("kernel32.dll");
+  systemImages[2] = ImageRangeOf("kernelbase.dll");
+}
+
 TCatchOutcome AnalyseOsException() noexcept {
   // The thread's outermost frames are the system's (its start and its
   // last-chance filter); every frame inside them was registered by code that
-  // means to handle what reaches it.
+  // means to handle what reaches it. The system calls a frame only when it
+  // lies on the thread's stack, aligned, and the frames before it did not
+  // handle the exception; a frame off the stack or whose handler is no code
+  // ends the chain as damaged.
   TCatchOutcome outcome;
-  const void* handlers[kMaxSehFrames];
+  std::uintptr_t chain = 0, stackHigh = 0, stackLow = 0;
+  asm volatile("movl %%fs:0, %0" : "=r"(chain));
+  asm volatile("movl %%fs:4, %0" : "=r"(stackHigh));
+  asm volatile("movl %%fs:8, %0" : "=r"(stackLow));
   int count = 0;
-  TSehRecord* record = nullptr;
-  asm volatile("movl %%fs:0, %0" : "=r"(record));
-  while (count < kMaxSehFrames && record && reinterpret_cast<std::uintptr_t>(record) != kChainEnd) {
-    TSehRecord copy;
-    if (!LiveMemory().ReadRecord(AddressOf(record), copy)) break;
-    handlers[count++] = copy.Handler;
-    record = copy.Next;
+  while (count < kMaxSehFrames && chain != kChainEnd) {
+    if (chain < stackLow || chain + sizeof(TSehRecord) > stackHigh || (chain & 3) != 0) {
+      outcome.DamagedChain = true;
+      break;
+    }
+    const TSehRecord& record = *reinterpret_cast<const TSehRecord*>(chain);
+    const auto handler = reinterpret_cast<std::uintptr_t>(record.Handler);
+    if (!IsCallableHandler(handler, stackLow, stackHigh)) {
+      outcome.DamagedChain = true;
+      break;
+    }
+    ++count;
+    if (!IsSystemHandler(handler)) outcome.CatchingFrames = count;
+    chain = reinterpret_cast<std::uintptr_t>(record.Next);
   }
-  while (count > 0 && IsSystemHandler(handlers[count - 1])) --count;
-  outcome.CatchingFrames = count;
-  outcome.Caught = count > 0;
+  outcome.Caught = outcome.CatchingFrames > 0;
   return outcome;
 }

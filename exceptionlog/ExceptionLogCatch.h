@@ -23,6 +23,9 @@ struct TCatchOutcome {
   bool Caught = false;
   int RaiseKind = rkNormal;
   int CatchingFrames = 0;
+  // The chain of structured-exception frames is broken (a frame off the
+  // stack or a handler that is no code): the system would stop there.
+  bool DamagedChain = false;
 };
 
 // Walks the calling thread's frames from the one whose instruction pointer is
@@ -30,5 +33,10 @@ struct TCatchOutcome {
 TCatchOutcome AnalyseCppRaise(const std::type_info* thrownType, void* thrownObject,
                               TAddress raiseReturn) noexcept;
 
-// The structured-exception frames of the calling thread (fs:[0]).
+// The structured-exception frames of the calling thread (fs:[0]). Runs in
+// the first look at an exception: no allocation, no lock, no loader routine,
+// a few hundred bytes of stack.
 TCatchOutcome AnalyseOsException() noexcept;
+// Notes where the system's images lie, for the analysis above; at the
+// engine's start.
+void PrepareCatchAnalysis() noexcept;

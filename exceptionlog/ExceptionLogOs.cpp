@@ -4,10 +4,14 @@
 
 #include <cxxabi.h>
 
+#include <csignal>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <mutex>
 
 #include "snapshot/ESnapshotThreads.h"
+#include "exceptionlog/EngineGuard.h"
 #include "exceptionlog/ExceptionLogCatch.h"
 #include "exceptionlog/ExceptionLogClasses.h"
 #include "exceptionlog/ExceptionLogEngine.h"
@@ -18,9 +22,38 @@
 #include "platform/memory/LiveMemory.h"
 #include "platform/runtime/ExportBoundary.h"
 
+// The program's own end through abort() (or its C++ runtime's terminate,
+// which calls it): reported as a fault of this kind before the process ends
+// with the runtime's exit code 3.
+class EProgramAborted : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 namespace {
 
+constexpr DWORD kStackOverflowCode = 0xC00000FD;
+constexpr DWORD kHandOffWaitStepMs = 100;
+constexpr const char* kAbortMessage = "Abnormal program termination: the program called abort().";
+
 std::terminate_handler previousTerminate = nullptr;
+
+// A stack overflow leaves its thread a few kilobytes of stack: the first
+// look copies the record and context here and hands the handling to a
+// thread of the system's pool, prepared when the engine started.
+struct TOverflowHandOff {
+  TOsExceptionRecord Record{};
+  TRegisterContext Context{};
+  std::uint32_t ThreadId = 0;
+  TAddress StackBase = 0;
+};
+TOverflowHandOff overflow;
+volatile LONG overflowTaken = 0;
+HANDLE overflowDone = nullptr;
+
+void (*previousAbortHandler)(int) = SIG_DFL;
+bool abortHandlerSet = false;
+EProgramAborted* abortObject = nullptr;  // made with the engine: abort may come with no heap
 
 // Exceptions the engine never takes for faults: debugger traffic and
 // notifications, and the export boundary's own raise to the host.
@@ -51,6 +84,65 @@ bool InOrdinaryMainThreadRun(const TEngineSession& session) {
          !session.FinalisationPhase.load();
 }
 
+TAddress CallingThreadStackBase() {
+  TAddress base = 0;
+  asm volatile("movl %%fs:4, %0" : "=r"(base));
+  return base;
+}
+
+DWORD WINAPI ServeStackOverflow(void*);
+
+// In the overflowing thread, with almost no stack: copies, signals, waits
+// for the pool's thread to report, and ends the process with the code.
+LONG HandOffStackOverflow(const EXCEPTION_POINTERS& pointers) {
+  if (InterlockedCompareExchange(&overflowTaken, 1, 0) == 0) {
+    std::memcpy(static_cast<void*>(&overflow.Record), pointers.ExceptionRecord,
+                sizeof overflow.Record);
+    if (pointers.ContextRecord) {
+      std::memcpy(&overflow.Context, pointers.ContextRecord, sizeof overflow.Context);
+    }
+    overflow.ThreadId = GetCurrentThreadId();
+    overflow.StackBase = CallingThreadStackBase();
+    GuardHandOff(kStackOverflowCode, &ServeStackOverflow);
+  }
+  // Another thread's overflow may be the one handled: this one ends with it.
+  while (WaitForSingleObject(overflowDone, kHandOffWaitStepMs) == WAIT_TIMEOUT) {
+    EndIfHandlingStalled();
+  }
+  TerminateProcess(GetCurrentProcess(), kStackOverflowCode);
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// The pool's thread reports the overflow from the copies, the overflowing
+// thread's stack scanned from its saved context.
+DWORD WINAPI ServeStackOverflow(void*) {
+  TExceptionLogEngine* engine = InterceptionEngine();
+  if (engine && engine->Session.EngineActive) {
+    TEngineSession& session = engine->Session;
+    session.ExcludeThread(GetCurrentThreadId(), true);
+    try {
+      engine->Last.ConvertedObject = MakeExternalException(overflow.Record);
+      TProcessRequest request;
+      request.Object = engine->Last.ConvertedObject.get();
+      request.Address = overflow.Record.ExceptionAddress;
+      request.Module = session.Module;
+      request.Context = &overflow.Context;
+      request.OsRecord = &overflow.Record;
+      request.WalkStart = overflow.Context.Esp;
+      request.StackBase = overflow.StackBase;
+      request.SourceThread = overflow.ThreadId;
+      ProcessException(session, engine->Exception, engine->Last, request);
+    } catch (...) {
+      // The overflowing thread ends the process all the same.
+    }
+    session.ExcludeThread(GetCurrentThreadId(), false);
+  }
+  SetEvent(overflowDone);
+  return 0;
+}
+
+// The first look takes no lock another thread may hold, allocates nothing
+// and calls no loader routine until it knows the exception is one to handle.
 LONG CALLBACK FirstLook(EXCEPTION_POINTERS* pointers) {
   TExceptionLogEngine* engine = InterceptionEngine();
   if (!engine || !engine->Session.EngineActive || !pointers || !pointers->ExceptionRecord) {
@@ -62,14 +154,21 @@ LONG CALLBACK FirstLook(EXCEPTION_POINTERS* pointers) {
   TThreadBlock* block = CurrentThreadBlock();
   if (!block || block->RaiseProcessing || block->HandlingInProgress)
     return EXCEPTION_CONTINUE_SEARCH;
+  if (code == kStackOverflowCode && overflowDone) return HandOffStackOverflow(*pointers);
   CopyIntoThreadBlock(*block, pointers->ExceptionRecord, pointers->ContextRecord);
-  engine->Last.LastAddress =
-      reinterpret_cast<TAddress>(pointers->ExceptionRecord->ExceptionAddress);
-  if (InOrdinaryMainThreadRun(session)) return EXCEPTION_CONTINUE_SEARCH;
+  const TCatchOutcome outcome = AnalyseOsException();
+  // The main thread's faults are decided at the last chance, unless the
+  // system would never get there: its chain of frames is damaged.
+  if (InOrdinaryMainThreadRun(session) && !outcome.DamagedChain) return EXCEPTION_CONTINUE_SEARCH;
   // A frame of the program's own will handle it: nothing to make or report.
-  if (AnalyseOsException().Caught) return EXCEPTION_CONTINUE_SEARCH;
+  if (outcome.Caught) return EXCEPTION_CONTINUE_SEARCH;
+  GuardHandlingBegins(code);
   ConvertOsException(session, engine->Exception, engine->Last, pointers->ExceptionRecord,
                      pointers->ContextRecord, true);
+  GuardHandlingEnds();
+  // The system would call what the damaged frame holds: the fault ends the
+  // process here, as it would with no handler at all.
+  if (outcome.DamagedChain) TerminateProcess(GetCurrentProcess(), code);
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -86,14 +185,21 @@ LONG WINAPI LastChance(EXCEPTION_POINTERS* pointers) {
   TEngineSession& session = engine->Session;
   TLastException& last = engine->Last;
   const DWORD code = pointers->ExceptionRecord->ExceptionCode;
+  const auto address = reinterpret_cast<TAddress>(pointers->ExceptionRecord->ExceptionAddress);
   TThreadBlock* block = CurrentThreadBlock();
+  // Whether this thread just handled this exception (the first look did):
+  // the thread's own record, which no other thread's handling changes.
+  const bool handledHere = block && block->LastAddress == address && block->LastCode == code;
   if (block) CopyIntoThreadBlock(*block, pointers->ExceptionRecord, pointers->ContextRecord);
-  const void* object = ConvertOsException(
-      session, engine->Exception, last, pointers->ExceptionRecord, pointers->ContextRecord, false);
-  const std::string message = ExceptionMessage(object).value_or(std::string());
-  if (message != last.LastExceptionMessage ||
-      last.LastHandledAddress !=
-          reinterpret_cast<TAddress>(pointers->ExceptionRecord->ExceptionAddress)) {
+  // Held from the conversion to the report: no other thread's conversion
+  // replaces the object meanwhile.
+  std::lock_guard lock(session.HandlingLock);
+  GuardHandlingBegins(code);
+  const void* object =
+      handledHere ? nullptr
+                  : ConvertOsException(session, engine->Exception, last, pointers->ExceptionRecord,
+                                       pointers->ContextRecord, false);
+  if (!handledHere) {
     if (block && block->SavedStackPointer == 0 && pointers->ContextRecord) {
       block->SavedStackPointer = pointers->ContextRecord->Esp;
     }
@@ -104,7 +210,39 @@ LONG WINAPI LastChance(EXCEPTION_POINTERS* pointers) {
     ProcessException(session, engine->Exception, last, request);
   }
   TerminateProcess(GetCurrentProcess(), code);
+  GuardHandlingEnds();
   return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// The runtime's abort (SIGABRT): a report of the program's own end, then the
+// runtime goes on to end the process with its exit code.
+void OnAbortSignal(int signal) {
+  TExceptionLogEngine* engine = InterceptionEngine();
+  if (engine && engine->Session.EngineActive && engine->Session.HandlingAllowedHere() &&
+      abortObject) {
+    CONTEXT context{};
+    context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER;
+    RtlCaptureContext(&context);
+    TRegisterContext registers{};
+    std::memcpy(&registers, &context, sizeof registers);
+    registers.ContextFlags = kContextControlAndInteger;
+    GuardHandlingBegins(3);
+    TProcessRequest request;
+    request.Object = abortObject;
+    request.Address = registers.Eip;
+    request.Module = engine->Session.Module;
+    request.Context = &registers;
+    request.WalkStart = registers.Esp;
+    try {
+      ProcessException(engine->Session, engine->Exception, engine->Last, request);
+    } catch (...) {
+    }
+    GuardHandlingEnds();
+  }
+  if (previousAbortHandler != SIG_DFL && previousAbortHandler != SIG_IGN &&
+      previousAbortHandler != SIG_ERR) {
+    previousAbortHandler(signal);
+  }
 }
 
 // A C++ exception nothing handled: it was reported at its raise, unless the
@@ -135,22 +273,33 @@ const void* ConvertOsException(TEngineSession& session, THandledException& excep
   if (!LiveMemory().ReadRecord(AddressOf(osRecord), record)) return nullptr;
   if (record.ExceptionCode == kThreadNamingExceptionCode) return nullptr;
   if (TThreadBlock* block = CurrentThreadBlock()) CopyIntoThreadBlock(*block, osRecord, context);
-  last.ConvertedObject = MakeExternalException(record);
-  const void* object = last.ConvertedObject.get();
+  // Kept in `last` only under the handling lock: the object it replaces may
+  // be the one another thread's handling reports.
+  std::unique_ptr<EExternal> converted = MakeExternalException(record);
+  const void* object = converted.get();
   const TAddress address = record.ExceptionAddress;
   if (!handleNow || InOrdinaryMainThreadRun(session)) {
+    std::lock_guard lock(session.HandlingLock);
+    last.ConvertedObject = std::move(converted);
     last.LastObject = object;
     last.LastAddress = address;
     last.LastWasLanguageException = false;
     return object;
   }
   OnRaise(session, exception, last, object, address, false, nullptr, 0);
+  std::lock_guard lock(session.HandlingLock);
+  last.ConvertedObject = std::move(converted);
   return object;
 }
 
 void InstallOsInterception(TEngineSession& session) {
+  PrepareCatchAnalysis();
+  overflowDone = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   session.VectoredHandler = AddVectoredExceptionHandler(1, &FirstLook);
   previousTerminate = std::set_terminate(&NothingHandled);
+  abortObject = new (std::nothrow) EProgramAborted(kAbortMessage);
+  previousAbortHandler = std::signal(SIGABRT, &OnAbortSignal);
+  abortHandlerSet = previousAbortHandler != SIG_ERR;
 }
 
 void RemoveOsInterception(TEngineSession& session) {
@@ -158,6 +307,18 @@ void RemoveOsInterception(TEngineSession& session) {
   session.VectoredHandler = nullptr;
   if (previousTerminate) std::set_terminate(previousTerminate);
   previousTerminate = nullptr;
+  // The runtime is shared with the program: its handler is given back only
+  // when it is still ours.
+  if (abortHandlerSet) {
+    void (*current)(int) = std::signal(SIGABRT, previousAbortHandler);
+    if (current != &OnAbortSignal) std::signal(SIGABRT, current);
+  }
+  abortHandlerSet = false;
+  delete abortObject;
+  abortObject = nullptr;
+  if (overflowDone) CloseHandle(overflowDone);
+  overflowDone = nullptr;
+  InterlockedExchange(&overflowTaken, 0);
 }
 
 void InstallLastChanceFilter(TEngineSession& session) {

@@ -7,6 +7,7 @@
 
 #include "snapshot/ESnapshotThreads.h"
 #include "core/ECoreModules.h"
+#include "exceptionlog/EngineGuard.h"
 #include "exceptionlog/ExceptionLogClasses.h"
 #include "exceptionlog/EngineSession.h"
 #include "exceptionlog/ExceptionLogThreadBlock.h"
@@ -76,10 +77,12 @@ bool PumpMessages() {
 }
 
 // The raising thread's side of the wait: the slot served, messages pumped
-// where allowed, until the handling thread ends.
+// where allowed, until the handling thread ends, or the process ends with
+// the exception's code when the handling stalls.
 void WaitForHandling(TEngineSession& session, TExceptionThread& thread, bool pumping) {
+  constexpr unsigned long kWaitStepMs = 10;
   const bool mainThread = GetCurrentThreadId() == session.MainThreadId;
-  while (!thread.WaitFor(0)) {
+  while (!thread.WaitFor(kWaitStepMs)) {
     if (pumping && mainThread && session.EngineWindowUp.load()) pumping = PumpMessages();
     if (const std::function<void()>* callback = session.CallbackSlot.load()) {
       try {
@@ -88,8 +91,9 @@ void WaitForHandling(TEngineSession& session, TExceptionThread& thread, bool pum
         // An event handler's failure never reaches the engine.
       }
       session.CallbackSlot.store(nullptr);
+      GuardProgress();
     }
-    Sleep(10);
+    EndIfHandlingStalled();
   }
 }
 
@@ -143,8 +147,37 @@ bool RunsInCallingThread(const TEngineSession& session, const TProcessRequest& r
 
 }  // namespace
 
+namespace {
+
+bool ProcessGuarded(TEngineSession& session, THandledException& exception, TLastException& last,
+                    const TProcessRequest& request);
+
+// The code the process ends with should the handling stall: the system's,
+// else the one the runtime gives an exception nothing handles.
+std::uint32_t StallExitCode(const TProcessRequest& request) {
+  if (request.OsRecord) return request.OsRecord->ExceptionCode;
+  const TThreadBlock* block = ExistingThreadBlock();
+  if (block && block->HasRecord && block->Record.ExceptionCode != kLanguageExceptionCode) {
+    return block->Record.ExceptionCode;
+  }
+  return 1;
+}
+
+}  // namespace
+
 bool ProcessException(TEngineSession& session, THandledException& exception, TLastException& last,
                       const TProcessRequest& request) {
+  GuardHandlingBegins(StallExitCode(request));
+  struct TEnds {
+    ~TEnds() { GuardHandlingEnds(); }
+  } ends;
+  return ProcessGuarded(session, exception, last, request);
+}
+
+namespace {
+
+bool ProcessGuarded(TEngineSession& session, THandledException& exception, TLastException& last,
+                    const TProcessRequest& request) {
   if (!session.EngineActive || IsAbortException(request.Object)) return true;
   const TDovaroModuleOptions& own = CurrentZuderaDodOptions();
   const std::vector<std::string> ancestry = ClassAncestry(request.Object);
@@ -184,8 +217,11 @@ bool ProcessException(TEngineSession& session, THandledException& exception, TLa
   if (!request.CaughtByProgram && block) {
     block->LastClassName.Assign(ancestry.empty() ? std::string() : ancestry.front());
     block->LastAddress = request.Address;
+    block->LastCode = params.OsRecordPtr ? params.OsRecordPtr->ExceptionCode : 0;
   }
 
+  // Event callbacks are served by this thread while the handling runs.
+  exception.ServingThread = GetCurrentThreadId();
   bool result = false;
   if (RunsInCallingThread(session, request)) {
     result = RunHandling(session, exception, last, request, params);
@@ -193,8 +229,13 @@ bool ProcessException(TEngineSession& session, THandledException& exception, TLa
     TExceptionThread thread(session, exception, last, request, params);
     thread.Priority = THREAD_PRIORITY_HIGHEST;
     if (thread.Start()) {
+      session.HandlingThread = thread.Handle();
+      session.HandlingRequest = &request;
+      session.HandlingParams = &params;
       WaitForHandling(session, thread, pumping);
-      if (!thread.WaitFor()) TerminateThread(static_cast<HANDLE>(thread.Handle()), 1);
+      session.HandlingThread = nullptr;
+      session.HandlingRequest = nullptr;
+      session.HandlingParams = nullptr;
       result = thread.Result;
     } else {
       result = RunHandling(session, exception, last, request, params);
@@ -204,8 +245,11 @@ bool ProcessException(TEngineSession& session, THandledException& exception, TLa
   last.LastObject = nullptr;
   last.LastAddress = 0;
   exception.Current = nullptr;
+  exception.ServingThread = 0;
   return result;
 }
+
+}  // namespace
 
 bool ExceptionManager(TEngineSession& session, THandledException& exception, TLastException& last,
                       const void* object, TAddress address, int handlerKind, TModuleHandle module) {
@@ -244,4 +288,28 @@ bool ExceptionManager(TEngineSession& session, THandledException& exception, TLa
   request.Module = module;
   request.HandlerKind = handlerKind;
   return ProcessException(session, exception, last, request);
+}
+
+void EndHandlingUnderWay(TEngineSession& session, THandledException& exception,
+                         TLastException& last) {
+  // The other threads are gone when the process exits: nothing can finish.
+  if (ProcessExiting()) return;
+  constexpr DWORD kWaitStepMs = 10;
+  while (!session.HandlingLock.try_lock()) {
+    if (GuardMillisecondsSinceProgress() >= kUnloadTakeOverMs) {
+      // The handling waits for the loader, which this thread holds: it is
+      // finished here, its own thread held where it stands.
+      const std::uint32_t code = GuardHandlingCode();
+      if (session.HandlingThread) SuspendThread(static_cast<HANDLE>(session.HandlingThread));
+      if (session.HandlingRequest && session.HandlingParams) {
+        try {
+          RunHandling(session, exception, last, *session.HandlingRequest, *session.HandlingParams);
+        } catch (...) {
+        }
+      }
+      TerminateProcess(GetCurrentProcess(), code ? code : 1);
+    }
+    Sleep(kWaitStepMs);
+  }
+  session.HandlingLock.unlock();
 }

@@ -39,6 +39,16 @@ bool ProcessException(TEngineSession& session, THandledException& exception, TLa
 bool ExceptionManager(TEngineSession& session, THandledException& exception, TLastException& last,
                       const void* object, TAddress address, int handlerKind, TModuleHandle module);
 
+// At the module's end, in the thread that unloads it (which holds the loader
+// lock): waits for a handling under way in another thread to end. One that
+// makes no progress for kUnloadTakeOverMs waits for the loader: this thread
+// finishes it (the report, the log) and ends the process with the
+// exception's code, since the code it runs in is going away. Does nothing
+// while the process exits (the other threads are gone).
+inline constexpr unsigned long kUnloadTakeOverMs = 2000;
+void EndHandlingUnderWay(TEngineSession& session, THandledException& exception,
+                         TLastException& last);
+
 // The sequence itself, in whichever thread runs it (ExceptionLogRun.cpp).
 bool RunHandling(TEngineSession& session, THandledException& exception, TLastException& last,
                  const TProcessRequest& request, TExceptNotifyParams& params);

@@ -18,6 +18,7 @@
 #include "callstack/EStackThreads.h"
 #include "core/ECoreModules.h"
 #include "core/ECoreSystemServices.h"
+#include "exceptionlog/EngineGuard.h"
 #include "exceptionlog/ExceptionLogClasses.h"
 #include "exceptionlog/EngineSession.h"
 #include "exceptionlog/ExceptionLogEvents.h"
@@ -120,6 +121,11 @@ class TSequence {
   void LogAndSend();
   void BurstCheck();
   void Finish(bool reported = false);
+  // The sequence moves on to the step with this section code.
+  void Step(int section) {
+    section_ = section;
+    GuardProgress();
+  }
   bool SendWanted() const {
     const TDovaroModuleOptions& o = exception_.EffectiveOptions;
     return (o.MailDelivery() != 0 || o.WebDelivery() != 0) && !facts_.Duplicate &&
@@ -151,14 +157,14 @@ class TSequence {
 };
 
 void TSequence::ChooseOptions() {
-  section_ = 101;
+  Step(101);
   TDovaroModuleInfo* atAddress = EntryOf(ModuleOfAddress(address_));
   TDovaroModuleInfo* given = EntryOf(request_.Module ? request_.Module : session_.Module);
   const TModuleHandle otherHandle =
       given && given->Handle == session_.Module ? session_.MainModule : session_.Module;
   TDovaroModuleInfo* other = EntryOf(otherHandle);
   TDovaroModuleInfo* chosen = HasDebugInformation(atAddress) ? atAddress : given;
-  section_ = 102;
+  Step(102);
   if (!HasDebugInformation(chosen) && HasDebugInformation(other)) chosen = other;
   if (!chosen || !chosen->Options) chosen = EntryOf(session_.Module);
   TDovaroModuleOptionsEx& effective = exception_.EffectiveOptions;
@@ -169,7 +175,7 @@ void TSequence::ChooseOptions() {
     effective.Assign(other->Options.get());
     chosen = other;
   }
-  section_ = 103;
+  Step(103);
   effective.SetOwner(chosen->FileName, chosen->Handle);
 }
 
@@ -191,7 +197,7 @@ void TSequence::SetVariables() {
 }
 
 void TSequence::ApplyFilter() {
-  section_ = 201;
+  Step(201);
   dialog_ = exception_.EffectiveOptions.DialogKind();
   if (request_.RaiseKind == rkThreadWrapper || !exception_.EffectiveOptions.ApplyFilters()) return;
   const auto index = FindFilter(exception_.EffectiveOptions, ancestry_, request_.CaughtByProgram);
@@ -210,7 +216,7 @@ void TSequence::ApplyFilter() {
 }
 
 void TSequence::BuildStacks() {
-  section_ = 4;
+  Step(4);
   TLiveStackLocator locator;
   if (params_.GivenStack) {
     exception_.KeptStack.reset();  // the caller's list stays the caller's
@@ -261,7 +267,7 @@ void TSequence::BuildStacks() {
 }
 
 void TSequence::PauseThreads() {
-  section_ = 6;
+  Step(6);
   const std::uint16_t behaviour = exception_.EffectiveOptions.BehaviourFlags();
   const TEngineContext* context = EngineContext();
   for (const TDovaroThreadEntry& entry : ThreadsList().Entries()) {
@@ -299,11 +305,11 @@ void TSequence::Dialogs() {
     if (request_.HandlerKind == hkWeb) stages_.AnswerWeb(exception_);
     return;
   }
-  section_ = 12;
+  Step(12);
   bool goOn = true;
   FireActionNotify(session_, exception_, *facts_.Record, ActBeforeDialog, goOn);
   if (!goOn) return;
-  section_ = 13;
+  Step(13);
   bool detailedShown = false;
   bool dialogFailed = false;
   if (request_.HandlerKind == hkWeb) {
@@ -324,7 +330,11 @@ void TSequence::Dialogs() {
       outcome.ScreenshotChosen = o.SendFlags() & SendScreenshotImage;
       if (kind == 3) detailedShown = true;
       session_.EngineWindowUp = true;
-      const bool shown = stages_.ShowDialog(session_, exception_, kind, beep, outcome);
+      bool shown = false;
+      {
+        const TUserWaitScope reading;  // the user reads it: no stall
+        shown = stages_.ShowDialog(session_, exception_, kind, beep, outcome);
+      }
       session_.EngineWindowUp = false;
       if (!shown) {  // the stage wrote the "GUI" warning
         dialogFailed = true;
@@ -336,12 +346,13 @@ void TSequence::Dialogs() {
       kind = outcome.NextKind;
     }
   }
-  section_ = 14;
+  Step(14);
   bool after = true;
   FireActionNotify(session_, exception_, *facts_.Record, ActAfterDialog, after);
   const bool gui = request_.HandlerKind != hkWeb && !facts_.ConsoleProgram;
   if (detailedShown && !dialogFailed && gui && (o.LogFlags() & LogAddReproduceText) &&
       !facts_.Duplicate && (userAgreed_ || o.WriteLogFile())) {
+    const TUserWaitScope request;  // the request waits for the user
     stages_.AskReproduceSteps(session_, exception_);
   }
   if ((o.LogFlags() & LogAddReproduceText) && !o.ReproduceNote.empty()) {
@@ -350,7 +361,7 @@ void TSequence::Dialogs() {
 }
 
 void TSequence::LogAndSend() {
-  section_ = 15;
+  Step(15);
   TDovaroModuleOptions& o = exception_.EffectiveOptions;
   if (o.LogFlags() & LogVersionCheck) stages_.CheckLogVersion(exception_);
   if (o.WriteLogFile()) {
@@ -358,8 +369,12 @@ void TSequence::LogAndSend() {
     stages_.SaveReportToLog(exception_, events);
   }
   if (clipboardCopy_) CopyTextToClipboard(exception_.Record.ReportText);
-  section_ = 16;
-  if (SendWanted()) stages_.Deliver(session_, exception_);
+  Step(16);
+  if (SendWanted()) {
+    // The delivery's transfers and its windows have time-outs of their own.
+    const TUserWaitScope transfers;
+    stages_.Deliver(session_, exception_);
+  }
   if (!Background()) BurstCheck();
 }
 
@@ -390,13 +405,13 @@ void TSequence::RunSteps() {
   exception_.Record.RaiseThread = params_.SourceThread;
   // 4-7
   ChooseOptions();
-  section_ = 104;
+  Step(104);
   exception_.EffectiveOptions.ReproduceNote.clear();
-  section_ = 2;
+  Step(2);
   SetVariables();
   // 8-10
   ApplyFilter();
-  section_ = 3;
+  Step(3);
   if (handler_ == 1) {
     result_ = true;
     return Finish();
@@ -404,33 +419,33 @@ void TSequence::RunSteps() {
   if (handler_ == 0) return Finish();
   // 11-16
   BuildStacks();
-  section_ = 5;
+  Step(5);
   if (request_.RaiseKind == rkThreadWrapper) return Finish();
   // 17-18
   PauseThreads();
   if (exception_.EffectiveOptions.LogFlags() & LogModulesAndProcesses) {
-    section_ = 7;
+    Step(7);
     RefreshModules();
     RefreshProcesses(session_.ReportFacts ? session_.ReportFacts->Processes() : nullptr);
   }
-  section_ = 702;
+  Step(702);
   TDovaroExceptionRecord& record = exception_.Record;
   record.OsRecord = params_.OsRecordPtr;
   record.RegisterContext = params_.ContextPtr;
   record.EffectiveOptions = &exception_.EffectiveOptions;
   record.ReportText = stages_.ReportText(session_, exception_);
   stages_.WriteMinidump(session_, exception_);
-  section_ = 703;
+  Step(703);
   record.ModuleList = &ModulesList();
   exception_.Current = &exception_.Record;
-  section_ = 705;
+  Step(705);
   facts_.Duplicate = stages_.CheckDuplicate(
       exception_, exception_.EffectiveOptions.LogFlags() & LogSkipDuplicates);
-  section_ = 706;
+  Step(706);
   last_.LastReportText = record.ReportText;
   SetVariables();
   // 19-20
-  section_ = 8;
+  Step(8);
   bool goOn = true;
   FireExceptionNotify(session_, exception_, request_.CaughtByProgram, record, goOn);
   if (!goOn) {
@@ -438,7 +453,7 @@ void TSequence::RunSteps() {
     return Finish(true);
   }
   // 21
-  section_ = 9;
+  Step(9);
   TDovaroModuleOptions& o = exception_.EffectiveOptions;
   stages_.TakeScreenshot(exception_);
   if (o.CrashBurstAction() != 0) {
@@ -451,9 +466,9 @@ void TSequence::RunSteps() {
   if (!customData.empty() && GeneralFieldShown(o.GeneralFieldsShown(), FieldCustomData)) {
     stages_.AddCustomInformation(exception_, customData);
   }
-  section_ = 10;
+  Step(10);
   ++session_.HandledCount;
-  section_ = 11;
+  Step(11);
   last_.LastExceptionMessage = facts_.Message;
   if (!dialogByFilter_) dialog_ = o.DialogKind();
   stages_.CaptureWorkArea();
@@ -468,7 +483,7 @@ void TSequence::RunSteps() {
 
 // Steps 26 and 27.
 void TSequence::Finish(bool reported) {
-  section_ = 17;
+  Step(17);
   Resume();
   if (reported && !Background()) exception_.KeptStack.reset();
   if (!session_.TerminateRequest.load() && handler_ == 2 &&
@@ -476,7 +491,7 @@ void TSequence::Finish(bool reported) {
     RequestTermination(session_, exception_, static_cast<std::uint8_t>(afterAction_));
   }
   if (exception_.EffectiveOptions.BehaviourFlags() & ChainToDefaultHandler) result_ = true;
-  section_ = 18;
+  Step(18);
   if (request_.RaiseKind != rkThreadWrapper && !Background())
     ApplyTerminateRequest(session_, exception_);
 }

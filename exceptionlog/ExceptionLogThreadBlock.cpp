@@ -19,8 +19,26 @@ struct TBlockNode {
 DWORD slot = TLS_OUT_OF_INDEXES;
 TBlockNode* volatile blocks = nullptr;
 
+// The blocks prepared with the engine: taken before any from the heap.
+constexpr int kPreparedBlocks = 128;
+TBlockNode prepared[kPreparedBlocks];
+volatile long preparedTaken = 0;
+
 TBlockNode* NodeOf(TThreadBlock* block) {
   return reinterpret_cast<TBlockNode*>(block);  // Block is the node's first member
+}
+
+bool IsPrepared(const TBlockNode* node) {
+  return node >= prepared && node < prepared + kPreparedBlocks;
+}
+
+// A node never used yet: a prepared one while there are, else one from the
+// process heap.
+TBlockNode* NewNode() {
+  const long index = InterlockedIncrement(&preparedTaken) - 1;
+  if (index < kPreparedBlocks) return &prepared[index];
+  void* memory = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(TBlockNode));
+  return memory ? new (memory) TBlockNode() : nullptr;
 }
 
 }  // namespace
@@ -48,9 +66,9 @@ TThreadBlock* CurrentThreadBlock() noexcept {
     }
   }
   if (!block) {
-    void* memory = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(TBlockNode));
-    if (memory) {
-      auto* node = new (memory) TBlockNode();
+    if (TBlockNode* node = NewNode()) {
+      node->Block = TThreadBlock();
+      node->Freed = 0;
       TBlockNode* head;
       do {
         head = blocks;
@@ -77,10 +95,13 @@ void FreeThreadBlocks() noexcept {
       InterlockedExchangePointer(reinterpret_cast<void* volatile*>(&blocks), nullptr));
   while (node) {
     TBlockNode* next = node->Next;
-    node->~TBlockNode();
-    HeapFree(GetProcessHeap(), 0, node);
+    if (!IsPrepared(node)) {
+      node->~TBlockNode();
+      HeapFree(GetProcessHeap(), 0, node);
+    }
     node = next;
   }
+  InterlockedExchange(&preparedTaken, 0);
   if (slot != TLS_OUT_OF_INDEXES) TlsFree(slot);
   slot = TLS_OUT_OF_INDEXES;
 }

@@ -3,8 +3,11 @@
 // engine non-reentrant per thread.
 //
 // Each thread's block is made on first use, given up when the thread ends
-// (for another thread to take), and freed when the engine stops. Getting it takes no lock and
-// allocates only once per thread (from the process heap), so it may run in the exception handlers.
+// (for another thread to take), and freed when the engine stops. Getting it
+// takes no lock and, for the first 128 threads at once, takes a block
+// prepared with the engine (the process heap serves the ones after), so it
+// may run in the first look at an exception, whatever locks other threads
+// hold.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 struct TThreadBlock {
   TShortString<64> LastClassName;  // the last exception handled here, to know it again
   TAddress LastAddress = 0;
+  std::uint32_t LastCode = 0;  // the system's code of that exception, when it had one
   TAddress SavedStackPointer = 0;  // where stack walks of this thread start
   TAddress RaiseStackPointer = 0;  // the stack pointer at the last raise call
   std::uint32_t RaiseEcx = 0;

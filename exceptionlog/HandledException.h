@@ -30,6 +30,9 @@ struct THandledException {
   TDovaroModuleOptionsEx EffectiveOptions;      // the options in effect (no owner)
   TDovaroExceptionRecord Record;                // the exception being handled
   TDovaroExceptionRecord* Current = nullptr;    // &Record while handling runs
+  // The thread that waits while the handling runs and serves the callback
+  // slot (the raising thread, or the one a stack overflow was handed to).
+  std::uint32_t ServingThread = 0;
   THandlingFacts Facts;                         // Facts.Record is &Record
   std::unique_ptr<TDovaroStackList> KeptStack;  // the call stack built for it (not a caller's)
   std::string ExceptionId;                      // the bug identifier of that stack

@@ -16,6 +16,10 @@ void THandlingLock::lock() {
   EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_));
 }
 
+bool THandlingLock::try_lock() {
+  return TryEnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_)) != 0;
+}
+
 void THandlingLock::unlock() {
   LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(section_));
 }

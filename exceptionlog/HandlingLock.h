@@ -9,6 +9,7 @@ class THandlingLock {
   THandlingLock(const THandlingLock&) = delete;
   THandlingLock& operator=(const THandlingLock&) = delete;
   void lock();
+  bool try_lock();
   void unlock();
 
  private:

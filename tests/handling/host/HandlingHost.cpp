@@ -12,26 +12,11 @@
 
 #include "platform/runtime/Exception.h"
 #include "platform/runtime/SehGuard.h"
+#include "tests/handling/host/ProbeExports.h"
 #include "tests/handling/probe/Journal.h"
 #include "tests/support/FileWatch.h"
 
 namespace {
-
-HMODULE probe = nullptr;
-
-template <class Function>
-Function Probe(const char* name) {
-  auto routine = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(probe, name)));
-  if (!routine) {
-    JournalLine(std::string("host: no export ") + name);
-    ExitProcess(90);
-  }
-  return routine;
-}
-
-void SetOption(const char* name, unsigned value) {
-  Probe<void (*)(const char*, unsigned)>("ProbeSetOption")(name, value);
-}
 
 void AddFilter(const char* name, int scope, int dialog, int handler, int after,
                const char* message) {

@@ -75,7 +75,18 @@ std::string OptionsInEffectModule() {
   return path.substr(path.find_last_of("\\/") + 1);
 }
 
+// A host that waits for a handling to be under way names an event here.
+void SignalNotifyEvent() {
+  char name[128] = {};
+  if (!GetEnvironmentVariableA("VIPC_HANDLING_NOTIFY_EVENT", name, sizeof name)) return;
+  if (HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, name)) {
+    SetEvent(event);
+    CloseHandle(event);
+  }
+}
+
 void Notify(const char* name, const TDovaroExceptionRecord& record, bool& goOn) {
+  SignalNotifyEvent();
   JournalLine(std::string(name) + " thread=" + Id(GetCurrentThreadId()) + " raise=" +
               Id(record.RaiseThread) + " class=" + ExceptionClassName(record.RaisedObject) +
               " message=" + ExceptionMessage(record.RaisedObject).value_or("") +
