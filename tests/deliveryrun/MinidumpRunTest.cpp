@@ -178,10 +178,10 @@ TEST(Minidump, SwitchedOn_ThePackageCarriesTheDumpAfterTheScreenshot) {
   }
 }
 
-// Disabled: the engine's first look at a stack overflow runs on the
-// exhausted stack itself and overflows it again, so Wine ends the process
-// before any handling (no report, no dump). It needs a hand-off to a
-// prepared thread at the first look.
+// Disabled: a stack overflow is now handed to a pool thread and handled
+// (the host's events run, the exit status is the overflow's), but the
+// upload of its package fails (the host hears web error 7), so no package
+// arrives to be read.
 TEST(Minidump, DISABLED_StackOverflow_ThePackageCarriesTheDump) {
   ExpectDumpTravels(
       {"overflow", "overflow", kStackOverflow, "DeliveryFaultsRecurse,DeliveryFaultsRecurse"});
