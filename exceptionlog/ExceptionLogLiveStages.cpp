@@ -12,6 +12,7 @@
 
 #include "dialogs/EDialogs.h"
 #include "options/ECoreOptionFlags.h"
+#include "core/ECoreModules.h"
 #include "core/EngineContext.h"
 #include "exceptionlog/ExceptionLogDialogs.h"
 #include "exceptionlog/DeliveryJob.h"
@@ -25,7 +26,6 @@
 #include "log/ELogManagerEngine.h"
 #include "log/ELogManagerItems.h"
 #include "attachments/EScreenshot.h"
-#include "snapshot/ESnapshot.h"
 
 namespace {
 
@@ -63,14 +63,19 @@ class TEngineStages final : public IHandlingStages {
     request.LeaveOut = [&engineThreads](std::uint32_t id) {
       return std::find(engineThreads.begin(), engineThreads.end(), id) != engineThreads.end();
     };
-    // The modules the report lists, as the sequence refreshed them before it.
+    // When the report lists the modules, the dump holds the same ones: the
+    // list as the sequence refreshed it before the report, not a library
+    // the report loaded since. Without that table the list was not
+    // refreshed, and the dump keeps every module.
     std::vector<std::uint64_t> listed;
-    for (const TModuleRow& module : TLiveModules(lrAsRefreshed).Modules()) {
-      listed.push_back(module.Handle);
+    if (x.EffectiveOptions.LogFlags() & LogModulesAndProcesses) {
+      ModulesList().ForEach([&listed](const TDovaroModuleInfo& module) {
+        listed.push_back(reinterpret_cast<std::uintptr_t>(module.Handle));
+      });
+      request.LeaveOutModule = [&listed](std::uint64_t base) {
+        return std::find(listed.begin(), listed.end(), base) == listed.end();
+      };
     }
-    request.LeaveOutModule = [&listed](std::uint64_t base) {
-      return std::find(listed.begin(), listed.end(), base) == listed.end();
-    };
     const TMinidumpOutcome outcome = s.Minidump->Write(request);
     if (outcome != TMinidumpOutcome::Written) DebugLine(MinidumpOutcomeText(outcome));
   }
