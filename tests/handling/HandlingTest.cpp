@@ -322,12 +322,9 @@ TEST(Handling, EngineReport_ReachesTheEventAndTheLog) {
   EXPECT_EQ(ItemValue(afterFirst, "2.8"), "1");
 }
 
-// Disabled: fails in about one run of four. The engine's watch thread,
-// started with the module under the loader lock, meets the host's own
-// loader calls at a varying moment; the stack scan then finds different
-// stale return addresses (ntdll's wake of a waiter) between the host's
-// frames, and they count into the identifier.
-TEST(Handling, DISABLED_EngineReport_TheLogCountsTheSameFaultAgain) {
+// The host clears its stack before the fault: the scan reads the words
+// earlier calls left there, and they count into the identifier.
+TEST(Handling, EngineReport_TheLogCountsTheSameFaultAgain) {
   TempFolder folder;
   const std::string log = folder.Path() + "host.elf";
   SetEnvironmentVariableA("VIPC_HANDLING_LOG", log.c_str());

@@ -37,6 +37,22 @@ DWORD WINAPI FaultingThread(void* kind) {
   return 0;
 }
 
+// The stack below the caller's frame holds words that earlier calls left, and which
+// of them are left depends on how those calls met the process's other
+// threads (a lock taken at once or after a wait). The engine's stack scan
+// reads them as call sites and they count into the fault's identifier, so
+// a fault whose identifier must repeat from run to run starts on a clean
+// stack: main clears the area its callees' frames will use, before anything
+// runs there.
+__attribute__((noinline)) void ClearStackBelow() {
+  volatile char area[8192];
+  for (volatile char& byte : area) byte = 0;
+}
+
+// The engine's report and log of a fault in the host's own code; the log
+// skips a report it already holds, counting it instead.
+__attribute__((noinline)) int ReportedFault();
+
 int FaultIn(bool secondThread, int kind) {
   if (!secondThread) {
     HostFaults(kind);
@@ -180,6 +196,15 @@ int HandledFaultWithAttachments() {
   return FaultIn(false, 0);
 }
 
+int ReportedFault() {
+  char log[MAX_PATH] = {};
+  GetEnvironmentVariableA("VIPC_HANDLING_LOG", log, sizeof log);
+  Probe<void (*)(const char*)>("ProbeUseEngineStages")(log);
+  SetOption("LogFlags", 0x31);
+  SetOption("DialogKind", 0);
+  return FaultIn(false, 0);
+}
+
 int Run(const std::string& scenario) {
   if (scenario == "attachments") return HandledFaultWithAttachments();
   if (scenario == "av-main") return FaultIn(false, 0);
@@ -278,16 +303,7 @@ int Run(const std::string& scenario) {
     fault();
     return 0;
   }
-  if (scenario == "report") {
-    // The engine's report and log of a fault in the host's own code; the
-    // log skips a report it already holds, counting it instead.
-    char log[MAX_PATH] = {};
-    GetEnvironmentVariableA("VIPC_HANDLING_LOG", log, sizeof log);
-    Probe<void (*)(const char*)>("ProbeUseEngineStages")(log);
-    SetOption("LogFlags", 0x31);
-    SetOption("DialogKind", 0);
-    return FaultIn(false, 0);
-  }
+  if (scenario == "report") return ReportedFault();
   if (scenario.rfind("dialog-", 0) == 0) {
     // The classic dialog of the engine's own stages, answered by the test;
     // the end is the one the scenario names.
@@ -332,9 +348,7 @@ int Run(const std::string& scenario) {
   return 99;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+__attribute__((noinline)) int HostMain(int argc, char** argv) {
   if (argc < 2) return 98;
   const char* module = argc > 2 ? argv[2] : "handling_probe.dll";
   probe = LoadLibraryA(module);
@@ -349,4 +363,13 @@ int main(int argc, char** argv) {
     return 96;
   }
   return Run(argv[1]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ClearStackBelow();
+  const int result = HostMain(argc, argv);
+  asm volatile("" ::: "memory");  // called, not jumped to: its frame is the cleared one
+  return result;
 }
