@@ -183,6 +183,31 @@ TEST(DeliveryRun, Background_TheSenderRunsTheEventsAndItsWindowSitsBottomRight) 
   EXPECT_FALSE(TemporaryFoldersLeft(run.HostProcessId));
 }
 
+TEST(DeliveryRun, Background_AProgramThatUnloadsTheEngineMeanwhileStillGetsTheReportDelivered) {
+  TScenario scenario;
+  scenario.Name = "background_unload";
+  scenario.HostMode = "handover-unload";
+  scenario.HoldReplies = true;
+  scenario.Options = "MailDelivery = 0\nWebDelivery = 1\n" + UploadTo("upload") +
+                     "SendFlags = SendShowProgress | SendReportOutcome | SendInBackground\n";
+  const TScenarioRun run = RunScenario(scenario);
+  const std::string dump = run.Dump();
+  EXPECT_EQ(run.ExitCode, 0u) << dump;
+  ASSERT_EQ(PeerEntries("http", "upload").size(), 1u) << dump;
+  ExpectOutcomeBox(run, kSent);
+  // The program's FreeLibrary returned at once; the library went only once
+  // the sender had ended, after the delivery's last event.
+  const auto at = [&](const std::string& start) {
+    return std::find_if(run.Journal.begin(), run.Journal.end(),
+                        [&](const auto& line) { return line.rfind(start, 0) == 0; });
+  };
+  ASSERT_NE(at("engine released"), run.Journal.end()) << dump;
+  ASSERT_NE(at("action 7"), run.Journal.end()) << dump;
+  EXPECT_EQ(run.Journal.back(), "engine unloaded") << dump;
+  EXPECT_LT(at("action 7"), at("engine unloaded")) << dump;
+  EXPECT_FALSE(TemporaryFoldersLeft(run.HostProcessId));
+}
+
 struct TFailureCase {
   const char* name;
   std::string options;

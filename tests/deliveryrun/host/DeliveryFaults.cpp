@@ -117,25 +117,55 @@ __declspec(dllexport) void DeliveryFaultsIdleThreads(int count) {
   }
 }
 
+namespace {
+
+using TManager = BOOL(__stdcall*)(const void*, std::uintptr_t, int, HMODULE);
+
 // Hands an exception of this module to the engine module's ExceptionManager,
-// as a framework hook would, then waits for any delivery still running (the
-// manager takes the handling lock first).
-__declspec(dllexport) __attribute__((noinline)) int DeliveryFaultsHandOver(HMODULE engine) {
-  using TManager = BOOL(__stdcall*)(const void*, std::uintptr_t, int, HMODULE);
+// as a framework hook would, and waits until its delivery has begun (a
+// background sender takes the handling lock once it starts). Null when the
+// engine module has no manager.
+TManager HandOverUntilDeliveryBegins(HMODULE engine, std::uintptr_t address) {
   auto manager = reinterpret_cast<TManager>(
       reinterpret_cast<void*>(GetProcAddress(engine, "ExceptionManager")));
-  if (!manager) return 2;
+  if (!manager) return nullptr;
   JournalLine("raising thread=" + Thread());
   static EDeliveryProbeFault fault;
-  manager(&fault, reinterpret_cast<std::uintptr_t>(&DeliveryFaultsHandOver) + 16, 0, nullptr);
+  manager(&fault, address, 0, nullptr);
   JournalLine("handed over");
-  // A background sender takes the lock once it starts; until then the
-  // barrier below would pass at once.
   if (WaitForSingleObject(DeliveryBegan(), 60000) != WAIT_OBJECT_0) {
     JournalLine("the delivery did not begin");
   }
+  return manager;
+}
+
+}  // namespace
+
+// Hands an exception over, then waits for any delivery still running (the
+// manager takes the handling lock first).
+__declspec(dllexport) __attribute__((noinline)) int DeliveryFaultsHandOver(HMODULE engine) {
+  const TManager manager = HandOverUntilDeliveryBegins(
+      engine, reinterpret_cast<std::uintptr_t>(&DeliveryFaultsHandOver) + 16);
+  if (!manager) return 2;
   manager(nullptr, 0, 0, nullptr);
   JournalLine("delivery over");
+  return 0;
+}
+
+// Hands an exception over, then unloads the engine module while its
+// background sender still delivers, and waits until the module is gone.
+__declspec(dllexport)
+    __attribute__((noinline)) int DeliveryFaultsHandOverAndUnload(HMODULE engine) {
+  char name[MAX_PATH] = {};
+  GetModuleFileNameA(engine, name, sizeof name);
+  if (!HandOverUntilDeliveryBegins(
+          engine, reinterpret_cast<std::uintptr_t>(&DeliveryFaultsHandOverAndUnload) + 16)) {
+    return 2;
+  }
+  FreeLibrary(engine);
+  JournalLine("engine released");
+  for (int step = 0; step < 60000 / 5 && GetModuleHandleA(name); ++step) Sleep(5);
+  JournalLine(GetModuleHandleA(name) ? "the engine stayed loaded" : "engine unloaded");
   return 0;
 }
 

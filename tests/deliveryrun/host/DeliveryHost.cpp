@@ -4,8 +4,9 @@
 // deliveryrun_faults.dll from the engine module's folder and then writes through a pointer to
 // nowhere in it (fault; thread-fault: from a second thread), exhausts the stack in it (overflow),
 // each ending the process with the fault's code, or hands an exception of it to the engine
-// (handover: the process ends with 0 once any delivery is over). VIPC_HOST_IDLE_THREADS=N starts
-// N waiting threads first.
+// (handover: the process ends with 0 once any delivery is over; handover-unload: the engine module
+// is unloaded while its background sender delivers, and the process ends once it is gone).
+// VIPC_HOST_IDLE_THREADS=N starts N waiting threads first.
 #include <windows.h>
 
 #include <cstdlib>
@@ -40,7 +41,9 @@ int main(int argc, char** argv) {
     if (fault) fault();
     return 4;
   }
+  const char* handOverRoutine =
+      scenario == "handover-unload" ? "DeliveryFaultsHandOverAndUnload" : "DeliveryFaultsHandOver";
   auto handOver = reinterpret_cast<int (*)(HMODULE)>(
-      reinterpret_cast<void*>(GetProcAddress(faults, "DeliveryFaultsHandOver")));
+      reinterpret_cast<void*>(GetProcAddress(faults, handOverRoutine)));
   return handOver ? handOver(engine) : 4;
 }
