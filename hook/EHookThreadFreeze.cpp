@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+#include "hook/EHookEndingThreads.h"
+
 namespace {
 
 constexpr DWORD kThreadAccess =
@@ -84,6 +86,9 @@ TThreadFreeze::TThreadFreeze(TEngineThreadTest isEngineThread) noexcept {
     // ever when its creator is suspended: suspended now, it starts only once
     // resumed, and cannot stand in code that is being patched.
     if (!ThreadHasStarted(thread.get())) continue;
+    // A thread in the system's exit code may never let the suspension take
+    // effect while others are suspended; it runs no code that is patched.
+    if (ThreadIsEnding(GetThreadId(thread.get()))) continue;
     // Suspension takes effect later; reading the context waits for it.
     CONTEXT context{};
     context.ContextFlags = CONTEXT_CONTROL;
@@ -103,6 +108,7 @@ void TThreadFreeze::MoveThreads(std::span<const TThreadMove> moves) noexcept {
     // A thread that had not started stands at its start, never in patched
     // code; it is asked again because it may have started since.
     if (!thread || !ThreadHasStarted(thread.get())) continue;
+    if (ThreadIsEnding(GetThreadId(thread.get()))) continue;  // stands in the system's exit code
     CONTEXT context{};
     context.ContextFlags = CONTEXT_CONTROL;
     if (!GetThreadContext(thread.get(), &context)) continue;

@@ -32,7 +32,8 @@ class TThreadFreeze {
   // Suspends every thread of the process except the calling thread and those
   // `isEngineThread` names (nullptr names none), and waits until each one is
   // really suspended; a thread that has not started yet is suspended without
-  // a wait (its creator may be among the suspended). A thread that cannot be
+  // a wait (its creator may be among the suspended), and so is a thread that
+  // has begun to end (EHookEndingThreads.h). A thread that cannot be
   // opened or suspended (it may be ending) stays out, and so does one that
   // starts after the list of threads was taken. When the list cannot be made,
   // nothing is suspended.

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hook/EHookEndingThreads.h"
 #include "hook/EHookThreadFreeze.h"
 #include "tests/engine/support/TestThreads.h"
 
@@ -201,6 +202,31 @@ TEST(ThreadFreeze, WhileOtherThreadsStartThreadsOrAllocate_EveryFreezeEnds) {
     }
   }
   NameTestEngineThread(0);
+}
+
+// A thread past its thread-detach step stands in the system's exit code,
+// where the suspension of a freeze may never take effect: the freeze knows
+// it as ending and does not wait for it.
+TEST(ThreadFreeze, AThreadPastItsDetachStep_IsKnownAsEnding) {
+  const TWaitingThread running;
+  DWORD endedId = 0;
+  {
+    TTestThread ended([] {});
+    WaitForSingleObject(ended.Handle(), INFINITE);
+    endedId = ended.Id();
+  }
+  EXPECT_TRUE(ThreadIsEnding(endedId));
+  EXPECT_FALSE(ThreadIsEnding(running.Id()));
+  EXPECT_FALSE(ThreadIsEnding(GetCurrentThreadId()));
+  // A thread that starts with an id once used is not ending.
+  TTestEvent started, release;
+  TTestThread fresh([&] {
+    started.Set();
+    release.Wait();
+  });
+  started.Wait();
+  EXPECT_FALSE(ThreadIsEnding(fresh.Id()));
+  release.Set();
 }
 
 namespace {
