@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -18,6 +20,17 @@ namespace {
 
 constexpr char kSendCaption[] = "Send.";
 constexpr DWORD kScenarioTimeoutMs = 240000;
+
+// A value the driver sets. Without the driver a run would fail far from its
+// cause (an upload address naming no host, a journal in the drive's root):
+// the test fails here instead, saying so.
+std::string DriverValue(const char* variable) {
+  const std::string value = EnvironmentValue(variable);
+  if (value.empty()) {
+    ADD_FAILURE() << variable << " is not set: run the program through deliveryrun_driver.py";
+  }
+  return value;
+}
 
 // The driver's journal folder (a Unix path) as this program reaches it.
 std::string JournalFolder() {
@@ -198,7 +211,7 @@ std::string TScenarioRun::Dump() const {
 }
 
 std::string PeerPort(const char* variable) {
-  return EnvironmentValue(variable);
+  return DriverValue(variable);
 }
 
 std::vector<std::string> PeerEntries(const std::string& peer, const std::string& kind) {
@@ -263,6 +276,7 @@ void ClearPeerJournals() {
 TScenarioRun RunScenario(const TScenario& scenario) {
   static int runs = 0;
   TScenarioRun run;
+  if (DriverValue("VIPC_PEER_JOURNAL").empty()) return run;
   // The folder outlives the object: the test reads it after the run.
   run.Folder = JournalFolder() + "run" + std::to_string(++runs) + "_" + scenario.Name + "\\";
   CreateDirectoryA(run.Folder.c_str(), nullptr);

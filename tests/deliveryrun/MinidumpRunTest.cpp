@@ -80,9 +80,12 @@ struct TDumpCase {
   unsigned long exitCode;
   // Routines of the host the faulting thread's stack shows, innermost first.
   const char* routines;
+  // Whether the report lists the modules (the dump then holds the same).
+  bool modulesTable = true;
 };
 
-TScenario UploadScenario(const std::string& name, const std::string& hostMode) {
+TScenario UploadScenario(const std::string& name, const std::string& hostMode,
+                         bool modulesTable = true) {
   TScenario scenario;
   scenario.Name = name;
   scenario.HostMode = hostMode;
@@ -90,8 +93,8 @@ TScenario UploadScenario(const std::string& name, const std::string& hostMode) {
                      PeerPort("VIPC_HTTP_PORT") +
                      "/upload/\"\n"
                      "SendFlags = SendScreenshotImage\n"
-                     "StackFlags = 0x0F\n"
-                     "LogFlags = LogModulesAndProcesses\n";
+                     "StackFlags = 0x0F\n";
+  if (modulesTable) scenario.Options += "LogFlags = LogModulesAndProcesses\n";
   scenario.Environment = {{"VIPC_HOST_IDLE_THREADS", kIdleThreads}};
   return scenario;
 }
@@ -135,19 +138,26 @@ void LeaveForChecker(const TDumpCase& c, const TScenarioRun& run, const std::str
   }
   CopyFileA((run.Folder + "VInstallParamsClient.dll").c_str(),
             (out + "VInstallParamsClient.dll").c_str(), FALSE);
+  // The process's modules once the package was made, as the host saw them.
+  std::string processModules = "-1";
+  for (const std::string& line : run.Journal) {
+    if (line.rfind("modules ", 0) == 0) processModules = line.substr(8);
+  }
   char manifest[512];
   wsprintfA(manifest,
             "{\"package\": \"%s.zip\", \"code\": %lu, \"routines\": \"%s\", "
-            "\"main_thread_faults\": %s}\n",
+            "\"main_thread_faults\": %s, \"modules_table\": %s, \"process_modules\": %s}\n",
             c.name, run.ExitCode, c.routines,
-            std::string(c.hostMode) == "thread-fault" ? "false" : "true");
+            std::string(c.hostMode) == "thread-fault" ? "false" : "true",
+            c.modulesTable ? "true" : "false", processModules.c_str());
   WriteFileBytes(out + c.name + ".json", manifest);
 }
 
 // A fault with the dump switched on: the package the upload peer received
 // holds it after the screenshot, and no copy is left behind.
 void ExpectDumpTravels(const TDumpCase& c) {
-  TScenario scenario = UploadScenario(std::string("minidump_") + c.name, c.hostMode);
+  TScenario scenario =
+      UploadScenario(std::string("minidump_") + c.name, c.hostMode, c.modulesTable);
   scenario.Environment.push_back({"ZUDERADOD_MINIDUMP", "1"});
   TDebugOutput debugOutput;
   const TScenarioRun run = RunScenario(scenario);
@@ -171,6 +181,8 @@ TEST(Minidump, SwitchedOn_ThePackageCarriesTheDumpAfterTheScreenshot) {
       {"fault", "fault", kAccessViolation, "DeliveryFaultsWrite"},
       {"second_thread", "thread-fault", kAccessViolation,
        "DeliveryFaultsWrite,DeliveryFaultsSecondThread"},
+      // Without the report's modules table the dump leaves no module out.
+      {"no_modules_table", "fault", kAccessViolation, "DeliveryFaultsWrite", false},
   };
   for (const TDumpCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,11 +190,10 @@ TEST(Minidump, SwitchedOn_ThePackageCarriesTheDumpAfterTheScreenshot) {
   }
 }
 
-// Disabled: a stack overflow is now handed to a pool thread and handled
-// (the host's events run, the exit status is the overflow's), but the
-// upload of its package fails (the host hears web error 7), so no package
-// arrives to be read.
-TEST(Minidump, DISABLED_StackOverflow_ThePackageCarriesTheDump) {
+// The overflowing thread is left a few kilobytes of stack: the thread the
+// engine prepared for it handles the overflow, the dump among the rest, and
+// the dump holds the whole exhausted stack.
+TEST(Minidump, StackOverflow_ThePackageCarriesTheDump) {
   ExpectDumpTravels(
       {"overflow", "overflow", kStackOverflow, "DeliveryFaultsRecurse,DeliveryFaultsRecurse"});
 }

@@ -3,8 +3,9 @@
 <case>.json beside it and the host's module files) with lldb, a debugger of
 the build machine that shares no code with the program, and holds what it
 shows against the report in the same package: the threads (their ids), the
-modules (their count), the exception's code and address (item 2.2), the
-faulting thread and the host's routines by name on its stack.
+modules (their count; without the report's table, the process's count the
+host saw), the exception's code and address (item 2.2), the faulting thread
+and the host's routines by name on its stack.
 Prints one line per case, the dump's size among its figures, and
 "N passed, N failed" at the end."""
 import glob
@@ -121,14 +122,24 @@ def check(folder, case, work):
     expect(int(m.group(3), 16) == address, "address %s, report 2.2 %08X" % (m.group(3), address))
 
     images = [line for line in section(output, "image list") if re.match(r"\[\s*\d+\]", line)]
-    expect(len(images) == report_modules,
-           "%d modules in the dump, %d in the report" % (len(images), report_modules))
+    if case.get("modules_table", True):
+        expect(len(images) == report_modules,
+               "%d modules in the dump, %d in the report" % (len(images), report_modules))
+    else:
+        # No table in the report: the dump keeps every module of the process.
+        expect(report_modules == 0, "a modules table of %d rows in the report" % report_modules)
+        expect(len(images) == case["process_modules"],
+               "%d modules in the dump, %d in the process:\n%s"
+               % (len(images), case["process_modules"], "\n".join(images)))
 
     frames = [line for line in section(output, "bt") if re.match(r"\s*\*?\s*frame #\d+:", line)]
     expect(frames, "the faulting thread's stack:\n" + output)
     first = re.search(r"frame #0: (0x[0-9a-f]+)", frames[0])
     expect(first and int(first.group(1), 16) == address, "frame #0 at 2.2: " + frames[0])
-    named = [m.group(1) for m in (re.search(r"`([A-Za-z_]\w*)", line) for line in frames) if m]
+    # A routine lldb names from the module's debug information may come
+    # qualified with the global scope ("::DeliveryFaultsRecurse(depth=3)").
+    named = [m.group(1) for m in (re.search(r"`(?:::)?([A-Za-z_]\w*)", line) for line in frames)
+             if m]
     wanted = case["routines"].split(",")
     expect(named[:len(wanted)] == wanted,
            "routines %s, expected %s first:\n%s" % (named[:8], wanted, "\n".join(frames[:8])))
@@ -153,10 +164,10 @@ def main():
         work = tempfile.mkdtemp(prefix="minidump_")
         try:
             figures = check(folder, case, work)
-            print("%-14s ok    %s" % (name, figures))
+            print("%-17s ok    %s" % (name, figures))
             passed += 1
         except (Failure, OSError, KeyError, zipfile.BadZipFile, subprocess.TimeoutExpired) as e:
-            print("%-14s FAIL  %s" % (name, e))
+            print("%-17s FAIL  %s" % (name, e))
             failed += 1
         finally:
             shutil.rmtree(work, ignore_errors=True)

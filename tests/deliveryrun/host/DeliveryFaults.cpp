@@ -6,6 +6,8 @@
 //   VIPC_DELIVERY_RETRIES=N     the first N failed steps are retried
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -41,6 +43,19 @@ std::string Thread() {
   return std::to_string(GetCurrentThreadId());
 }
 
+int ProcessModuleCount() {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return -1;
+  int count = 0;
+  MODULEENTRY32 entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Module32First(snapshot, &entry); more; more = Module32Next(snapshot, &entry)) {
+    ++count;
+  }
+  CloseHandle(snapshot);
+  return count;
+}
+
 }  // namespace
 
 extern "C" {
@@ -62,9 +77,12 @@ __declspec(dllexport) void __stdcall ZuderaDod_ExceptionErrorNotifyEvent(
               " thread=" + Thread());
 }
 
+// The web step asks for its fields once the package is made: the process's
+// modules then are the ones a minidump in it could list.
 __declspec(dllexport) void __stdcall ZuderaDod_CustomWebFieldsRequestEvent(
     const TDovaroExceptionRecord*, const std::vector<std::string>*) {
   JournalLine("web fields thread=" + Thread());
+  JournalLine("modules " + std::to_string(ProcessModuleCount()));
 }
 
 __declspec(dllexport) __attribute__((noinline)) void DeliveryFaultsWrite() {
