@@ -1,0 +1,199 @@
+"""Web programs that carry the engine, answered by real peers:
+
+- lighttpd (Debian's package, its CGI module) on loopback runs
+  web_cgi_program.exe under Wine; curl asks for a page that faults and must
+  get status 200 with the engine's error page, its Content-Length the body's
+  length in bytes;
+- a page the CGI program sent travels with the next fault's report as
+  "LastHTMLPage.html" in the package an upload peer receives, and the page
+  file stays (a CGI program keeps it).
+
+lighttpd gets its listening socket from this script (socket activation), so
+it is ready once it has started: nothing waits for a port.
+
+    web_programs_test.py <build folder>
+"""
+import glob
+import http.server
+import io
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+import zipfile
+
+BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
+LIGHTTPD = shutil.which("lighttpd") or "/usr/sbin/lighttpd"
+OK_BUTTON = ('<br><input type=button value="Ok" OnClick="history.go(-1)" '
+             'style="width:75;height:25;z-index:100;font-style:normal;font-size:10pt;'
+             'text-decoration:none;">')
+OWN_PAGE = b"<html><body>\n<p>The program's own page</p>\n</body></html>"
+
+
+class UploadPeer:
+    """Keeps the body of every POST it receives."""
+
+    def __init__(self):
+        self.bodies = []
+        self.arrived = threading.Condition()
+        peer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+                self.send_response(200)
+                self.send_header("Content-Length", "6")
+                self.end_headers()
+                self.wfile.write(b"stored")
+                with peer.arrived:
+                    peer.bodies.append((self.headers.get("Content-Type", ""), body))
+                    peer.arrived.notify_all()
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.port = self.server.server_address[1]
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def zip_of_upload(content_type, body):
+    """The package file of a multipart upload."""
+    boundary = re.search(r'boundary="?([^";]+)', content_type).group(1).encode()
+    for part in body.split(b"--" + boundary):
+        head, _, data = part.partition(b"\r\n\r\n")
+        if b"filename=" in head:
+            return zipfile.ZipFile(io.BytesIO(data[:-2] if data.endswith(b"\r\n") else data))
+    raise AssertionError("no file in the upload")
+
+
+class Lighttpd:
+    """lighttpd with its CGI module, serving build/bin, run by the build's Wine."""
+
+    def __init__(self, folder, environment):
+        self.folder = folder
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(16)
+        self.listener = listener
+        self.port = listener.getsockname()[1]
+        interpreter = os.path.join(folder, "run-wine.sh")
+        with open(interpreter, "w") as script:
+            script.write("#!/bin/sh\n")
+            for name, value in environment.items():
+                script.write("export %s='%s'\n" % (name, value))
+            # lighttpd ends a CGI program once its answer is complete; the
+            # report is delivered after the answer, so the program is kept.
+            script.write("trap '' TERM\n")
+            script.write('"%s" "$@"\n' % os.path.join(BUILD, "wine-run.sh"))
+        os.chmod(interpreter, 0o755)
+        config = os.path.join(folder, "lighttpd.conf")
+        with open(config, "w") as conf:
+            conf.write('server.modules = ("mod_cgi")\n'
+                       'server.document-root = "%s"\n'
+                       'server.port = %d\n'
+                       'server.bind = "127.0.0.1"\n'
+                       'server.systemd-socket-activation = "enable"\n'
+                       'server.errorlog = "%s"\n'
+                       'cgi.assign = (".exe" => "%s")\n'
+                       % (os.path.join(BUILD, "bin"), self.port,
+                          os.path.join(folder, "error.log"), interpreter))
+        # The listening socket becomes the server's descriptor 3.
+        fd = listener.fileno()
+        self.process = subprocess.Popen(
+            ["/bin/sh", "-c",
+             'exec 3<&%d; LISTEN_PID=$$ LISTEN_FDS=1 exec "%s" -D -f "%s"' % (fd, LIGHTTPD, config)],
+            pass_fds=(fd,))
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=60)
+        self.listener.close()
+
+
+def curl(url):
+    """Status line, headers and body as curl received them."""
+    done = subprocess.run(["curl", "-s", "-S", "-i", "--max-time", "300", url],
+                          capture_output=True, check=True)
+    head, _, body = done.stdout.partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        headers[name.strip().lower()] = value.strip()
+    return lines[0], headers, body
+
+
+class CgiProgramUnderLighttpd(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="vipc-web-")
+        cls.upload = UploadPeer()
+        environment = {"VIPC_UPLOAD_PORT": str(cls.upload.port)}
+        for name in ("WINEDEBUG", "DISPLAY", "XAUTHORITY", "LD_PRELOAD"):
+            if os.environ.get(name):
+                environment[name] = os.environ[name]
+        cls.server = Lighttpd(cls.work, environment)
+        cls.url = "http://127.0.0.1:%d/web_cgi_program.exe" % cls.server.port
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        cls.upload.stop()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def test_fault_answers_with_the_error_page_and_its_length(self):
+        status, headers, body = curl(self.url + "?fault")
+        self.assertRegex(status, r"^HTTP/1\.[01] 200\b")
+        self.assertEqual(headers.get("content-type"), "text/html")
+        self.assertEqual(int(headers["content-length"]), len(body))
+        page = body.decode("latin-1")
+        self.assertTrue(page.startswith("<title>Error occurred</title><html>"), page[:200])
+        self.assertIn("An error has occurred during program execution.<br>\r\n", page)
+        # The report, escaped: its sections and the message in quotes.
+        self.assertIn("Exception:<br>\r\n", page)
+        self.assertIn("EAccessViolation", page)
+        self.assertIn(OK_BUTTON, page)
+        self.assertRegex(page, r"<!-- ZuderaDod ID: [0-9A-F]{8} -->$")
+        self.assertNotIn("<script", page.lower())
+
+    def test_last_page_travels_in_the_package_and_stays(self):
+        status, _, body = curl(self.url + "?page")
+        self.assertRegex(status, r"^HTTP/1\.[01] 200\b")
+        self.assertEqual(body, OWN_PAGE)
+        # The page as the program wrote it (its header text too), in lines
+        # with CR LF ends.
+        expected = (b"Content-Type: text/html\r\n\r\n<html><body>\r\n"
+                    b"<p>The program's own page</p>\r\n</body></html>\r\n")
+        curl(self.url + "?fault")
+
+        def carried():
+            for content_type, upload in self.upload.bodies:
+                package = zip_of_upload(content_type, upload)
+                if ("LastHTMLPage.html" in package.namelist() and
+                        package.read("LastHTMLPage.html") == expected):
+                    return True
+            return False
+
+        with self.upload.arrived:
+            self.assertTrue(self.upload.arrived.wait_for(carried, timeout=120))
+        # A CGI program keeps the page file after the delivery.
+        prefix = os.environ.get("WINEPREFIX", os.path.join(BUILD, "wineprefix"))
+        kept = glob.glob(os.path.join(prefix, "drive_c", "users", "*", "**",
+                                      "LastHTMLPage.html"), recursive=True)
+        self.assertTrue(kept)
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
