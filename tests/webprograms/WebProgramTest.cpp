@@ -1,0 +1,168 @@
+// Which program is a WinCGI program, rule by rule, with real files; and a
+// WinCGI program that faults writes its answer into the output file.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "exceptionlog/ExceptionLogWeb.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+constexpr std::size_t kIniLimit = 102400;
+
+std::string IniText(const std::string& requestMethod, const std::string& outputFile) {
+  std::string text = "[CGI]\r\n";
+  if (!requestMethod.empty()) text += "Request Method=" + requestMethod + "\r\n";
+  text += "[System]\r\n";
+  if (!outputFile.empty()) text += "Output File=" + outputFile + "\r\n";
+  return text;
+}
+
+// The INI text padded with a comment line to exactly `size` bytes.
+std::string PaddedTo(std::string text, std::size_t size) {
+  text += ";";
+  text.append(size - text.size() - 2, 'x');
+  return text + "\r\n";
+}
+
+struct TWinCgiCase {
+  const char* Name;
+  std::function<std::vector<std::string>(const std::string& folder)> Arguments;
+  bool WinCgi;
+};
+
+}  // namespace
+
+TEST(WinCgiProgram, EveryRuleOfTheIniFile) {
+  TempFolder temp;
+  const std::string& folder = temp.Path();
+  const std::string output = folder + "answer.out";
+  WriteFileBytes(output, "");
+  WriteFileBytes(folder + "get.ini", IniText("GET", ""));
+  WriteFileBytes(folder + "named.ini", IniText("POST", output));
+  WriteFileBytes(folder + "no-method.ini", IniText("", output));
+  WriteFileBytes(folder + "empty-method.ini", "[CGI]\r\nRequest Method=\r\n");
+  WriteFileBytes(folder + "limit.ini", PaddedTo(IniText("GET", ""), kIniLimit));
+  WriteFileBytes(folder + "over.ini", PaddedTo(IniText("GET", ""), kIniLimit + 1));
+  WriteFileBytes(folder + "a*b.ini", IniText("GET", ""));
+  const auto args = [](std::vector<std::string> a) { return a; };
+  const TWinCgiCase cases[] = {
+      {"output file as third argument",
+       [&](const std::string& f) {
+         return args({"p", f + "get.ini", "c", output});
+       },
+       true},
+      {"output file from the INI file when the third argument is empty",
+       [&](const std::string& f) {
+         return args({"p", f + "named.ini", "c", ""});
+       },
+       true},
+      {"output file from the INI file without a third argument",
+       [&](const std::string& f) {
+         return args({"p", f + "named.ini"});
+       },
+       true},
+      {"an INI file of exactly 102400 bytes",
+       [&](const std::string& f) {
+         return args({"p", f + "limit.ini", "c", output});
+       },
+       true},
+      {"no argument", [&](const std::string&) { return args({"p"}); }, false},
+      {"the INI file is missing",
+       [&](const std::string& f) {
+         return args({"p", f + "none.ini", "c", output});
+       },
+       false},
+      {"\"*\" in the name",
+       [&](const std::string& f) {
+         return args({"p", f + "a*b.ini", "c", output});
+       },
+       false},
+      {"\"?\" in the name",
+       [&](const std::string& f) {
+         return args({"p", f + "get?.ini", "c", output});
+       },
+       false},
+      {"over 102400 bytes",
+       [&](const std::string& f) {
+         return args({"p", f + "over.ini", "c", output});
+       },
+       false},
+      {"no \"Request Method\"",
+       [&](const std::string& f) {
+         return args({"p", f + "no-method.ini", "c", output});
+       },
+       false},
+      {"an empty \"Request Method\"",
+       [&](const std::string& f) {
+         return args({"p", f + "empty-method.ini", "c", output});
+       },
+       false},
+      {"no output file named",
+       [&](const std::string& f) {
+         return args({"p", f + "get.ini", "c", ""});
+       },
+       false},
+      {"the output file does not exist",
+       [&](const std::string& f) {
+         return args({"p", f + "get.ini", "c", f + "none.out"});
+       },
+       false},
+  };
+  for (const TWinCgiCase& row : cases) {
+    SCOPED_TRACE(row.Name);
+    const auto outputFile = WinCgiOutputFile(row.Arguments(folder));
+    EXPECT_EQ(outputFile.has_value(), row.WinCgi);
+    if (outputFile && row.WinCgi) {
+      EXPECT_EQ(*outputFile, output);
+    }
+  }
+}
+
+TEST(WinCgiProgram, AnIniFileLockedByAnotherIsNoRequest) {
+  TempFolder temp;
+  const std::string ini = temp.Path() + "get.ini";
+  const std::string output = temp.Path() + "answer.out";
+  WriteFileBytes(ini, IniText("GET", output));
+  WriteFileBytes(output, "");
+  ASSERT_TRUE(WinCgiOutputFile({"p", ini}));
+  const HANDLE locked = CreateFileA(ini.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(locked, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(WinCgiOutputFile({"p", ini}));
+  CloseHandle(locked);
+}
+
+TEST(WinCgiProgram, CommandLineSplitAsTheRuntimeSplitsIt) {
+  EXPECT_EQ(CommandLineArguments("prog.exe  \"C:\\a b\\x.ini\" c \"\" out"),
+            (std::vector<std::string>{"prog.exe", "C:\\a b\\x.ini", "c", "", "out"}));
+  EXPECT_EQ(CommandLineArguments("  "), std::vector<std::string>{});
+}
+
+TEST(WinCgiProgram, FaultWritesHeaderTextAndPageIntoTheOutputFile) {
+  TempFolder temp;
+  const std::string ini = temp.Path() + "request.ini";
+  const std::string output = temp.Path() + "answer.out";
+  WriteFileBytes(ini, IniText("GET", ""));
+  WriteFileBytes(output, "");
+  const ChildOutcome outcome =
+      RunChild("web_wincgi_program.exe " + QuoteArgument(ini) + " " +
+                   QuoteArgument(temp.Path() + "content.in") + " " + QuoteArgument(output),
+               300000);
+  ASSERT_FALSE(outcome.timedOut);
+  EXPECT_EQ(outcome.exitCode, 0xC0000005u);
+  const std::string answer = ReadFileBytes(output);
+  const std::string lead = "Status: 200 Error\r\nContent-Type: text/html\r\nContent-Length: ";
+  ASSERT_EQ(answer.substr(0, lead.size()), lead);
+  const std::size_t lengthEnd = answer.find("\r\n", lead.size());
+  const std::size_t length = std::stoul(answer.substr(lead.size(), lengthEnd - lead.size()));
+  const std::size_t body = answer.find("Content:\r\n\r\n") + 12;
+  EXPECT_EQ(answer.size() - body, length);
+  EXPECT_EQ(answer.substr(body, 29), "<title>Error occurred</title>");
+  EXPECT_NE(answer.find("EAccessViolation"), std::string::npos);
+}
