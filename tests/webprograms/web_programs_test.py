@@ -1,5 +1,11 @@
 """Web programs that carry the engine, answered by real peers:
 
+- tools/isapi_server (our stand-in for a web server that runs ISAPI
+  extensions) serves web_isapi_extension.dll; curl sees the engine's page
+  with the status the server sent for it and no status line among the
+  headers, a page sent in two writes leaves its second piece as the last web
+  page, and the engine's own page is never recorded;
+
 - lighttpd (Debian's package, its CGI module) on loopback runs
   web_cgi_program.exe under Wine; curl asks for a page that faults and must
   get status 200 with the engine's error page, its Content-Length the body's
@@ -26,6 +32,9 @@ import tempfile
 import threading
 import unittest
 import zipfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "peers"))
+import peers  # noqa: E402  (the inotify wait)
 
 BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 LIGHTTPD = shutil.which("lighttpd") or "/usr/sbin/lighttpd"
@@ -134,6 +143,82 @@ def curl(url):
         name, _, value = line.partition(":")
         headers[name.strip().lower()] = value.strip()
     return lines[0], headers, body
+
+
+def wine_environment():
+    environment = dict(os.environ)
+    environment.setdefault("WINEPREFIX", os.path.join(BUILD, "wineprefix"))
+    return environment
+
+
+class IsapiServer:
+    """tools/isapi_server with the test extension; ready once its port file
+    appears."""
+
+    def __init__(self, folder):
+        port_file = os.path.join(folder, "isapi.port")
+        self.process = subprocess.Popen(
+            [os.path.join(BUILD, "wine-run.sh"), os.path.join(BUILD, "bin", "isapi_server.exe"),
+             os.path.join(BUILD, "bin", "web_isapi_extension.dll"), "Z:" + port_file.replace("/", "\\")],
+            env=wine_environment())
+        ready = peers.wait_for_change(
+            folder, lambda: os.path.exists(port_file) or self.process.poll() is not None, 300)
+        if not ready or self.process.poll() is not None:
+            raise AssertionError("the ISAPI server did not start")
+        with open(port_file) as text:
+            self.port = int(text.read().strip())
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(timeout=60)
+
+
+class IsapiExtensionUnderOwnServer(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.work = tempfile.mkdtemp(prefix="vipc-isapi-")
+        cls.server = IsapiServer(cls.work)
+        cls.url = "http://127.0.0.1:%d" % cls.server.port
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+    def test_last_page_is_the_second_piece_and_never_the_engines_own(self):
+        _, _, body = curl(self.url + "/two")
+        self.assertEqual(body, b"<p>first piece</p><p>second piece</p>")
+        self.assertEqual(curl(self.url + "/last")[2], b"<p>second piece</p>")
+        # The engine answers the next request with its page: not recorded.
+        status, headers, body = curl(self.url + "/handled")
+        self.assertRegex(status, r"^HTTP/1\.1 200 Error$")
+        self.assertNotIn("status", headers)
+        self.assertEqual(int(headers["content-length"]), len(body))
+        page = body.decode("latin-1")
+        self.assertTrue(page.startswith("<title>Error occurred</title><html>"), page[:200])
+        self.assertIn("EHostileRequest", page)
+        # The message stays text: no markup of its own reaches the page.
+        self.assertIn("&lt;script&gt;alert(&#039;x&#039;)&lt;/script&gt; &amp; &quot;quoted&quot;",
+                      page)
+        self.assertNotIn("<script", page.lower())
+        self.assertIn(OK_BUTTON, page)
+        self.assertEqual(curl(self.url + "/last")[2], b"<p>second piece</p>")
+
+    def test_fault_in_a_request_gets_the_error_page(self):
+        # The process ends after the report (the fault is nobody's to catch):
+        # a server of its own.
+        work = tempfile.mkdtemp(prefix="vipc-isapi-fault-")
+        server = IsapiServer(work)
+        try:
+            status, headers, body = curl("http://127.0.0.1:%d/fault" % server.port)
+            self.assertRegex(status, r"^HTTP/1\.1 200 Error$")
+            self.assertNotIn("status", headers)
+            self.assertEqual(int(headers["content-length"]), len(body))
+            self.assertIn("EAccessViolation", body.decode("latin-1"))
+            self.assertEqual(server.process.wait(timeout=120), 0xC0000005 & 0xFF)
+        finally:
+            server.stop()
+            shutil.rmtree(work, ignore_errors=True)
 
 
 class CgiProgramUnderLighttpd(unittest.TestCase):
