@@ -4,19 +4,10 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/runtime/TextCase.h"
 #include "platform/runtime/TextTrim.h"
 
 namespace {
-
-char Lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  std::transform(lowered.begin(), lowered.end(), lowered.begin(), Lower);
-  return lowered;
-}
 
 // Every occurrence of `from` replaced, scanning left to right and never
 // into what was put in.
@@ -36,13 +27,13 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 // The first text mark, in any letter case, written as the mark itself.
 std::string NormaliseTextMark(std::string_view layout) {
   std::string result(layout);
-  const std::size_t found = Lowered(layout).find(Lowered(kWebTextMark));
+  const std::size_t found = LowerCased(layout).find(LowerCased(kWebTextMark));
   if (found != std::string::npos) result.replace(found, kWebTextMark.size(), kWebTextMark);
   return result;
 }
 
 bool HasTitle(std::string_view layout) {
-  const std::string lowered = Lowered(layout);
+  const std::string lowered = LowerCased(layout);
   const std::size_t open = lowered.find("<title>");
   return open != std::string::npos && lowered.find("</title>", open + 7) != std::string::npos;
 }
@@ -83,7 +74,7 @@ TWebErrorPage BuildWebAnswerPage(std::string_view intro, std::string_view conten
                                  std::string_view title, std::uint32_t identifier) {
   const std::string text = std::string(intro) + "\r\n\r\n" + std::string(content);
   TWebErrorPage page = BuildErrorPage(text, true, pageTemplate, defaultTemplate, title, identifier);
-  if (Lowered(page.Page).find(Lowered(kWebOkButton)) == std::string::npos) {
+  if (LowerCased(page.Page).find(LowerCased(kWebOkButton)) == std::string::npos) {
     page.Page.append(kWebOkButton);
   }
   return page;
