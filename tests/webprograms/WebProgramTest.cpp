@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "exceptionlog/ExceptionLogWeb.h"
+#include "tests/deliveryrun/DebugOutput.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
@@ -36,7 +37,65 @@ struct TWinCgiCase {
   bool WinCgi;
 };
 
+// Runs `commandLine` (a program beside this one) with `output` as its
+// standard output and waits for its end; its debugger output.
+std::vector<std::string> WarningsOfRun(const std::string& commandLine, HANDLE output) {
+  TDebugOutput debug;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = output;
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION process{};
+  std::string line = ProgramFolder() + commandLine;
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process)) {
+    return {"cannot start " + commandLine};
+  }
+  WaitForSingleObject(process.hProcess, 300000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  std::vector<std::string> warnings;
+  for (const std::string& text : debug.Stop(process.dwProcessId))
+    if (text.starts_with("[WARNING]")) warnings.push_back(text);
+  return warnings;
+}
+
 }  // namespace
+
+TEST(WebAnswer, FailedAnswersAreShowErrorWarnings) {
+  TempFolder temp;
+  // A CGI program whose standard output cannot be written.
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+  SetEnvironmentVariableA("REQUEST_METHOD", "GET");
+  const std::vector<std::string> cgi = WarningsOfRun("web_cgi_program.exe", readEnd);
+  SetEnvironmentVariableA("REQUEST_METHOD", nullptr);
+  CloseHandle(readEnd);
+  CloseHandle(writeEnd);
+  ASSERT_EQ(cgi.size(), 1u);
+  EXPECT_TRUE(cgi[0].starts_with("[WARNING] - Code: eeShowError - Address: ")) << cgi[0];
+  EXPECT_TRUE(cgi[0].ends_with(" - Message: \"CGI: Cannot write in the ouput file.\"")) << cgi[0];
+
+  // A WinCGI program whose output file another process holds.
+  const std::string ini = temp.Path() + "request.ini";
+  const std::string output = temp.Path() + "answer.out";
+  WriteFileBytes(ini, IniText("GET", ""));
+  WriteFileBytes(output, "");
+  const HANDLE held = CreateFileA(output.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const std::vector<std::string> wincgi =
+      WarningsOfRun("web_wincgi_program.exe " + QuoteArgument(ini) + " c " + QuoteArgument(output),
+                    GetStdHandle(STD_OUTPUT_HANDLE));
+  CloseHandle(held);
+  ASSERT_EQ(wincgi.size(), 1u);
+  EXPECT_TRUE(wincgi[0].starts_with("[WARNING] - Code: eeShowError - Address: ")) << wincgi[0];
+  EXPECT_NE(wincgi[0].find(" - Message: \"[WinCGI] "), std::string::npos) << wincgi[0];
+  EXPECT_EQ(ReadFileBytes(output), "");
+}
 
 TEST(WinCgiProgram, EveryRuleOfTheIniFile) {
   TempFolder temp;
