@@ -4,11 +4,14 @@
 //   /handled  raises an exception with a hostile message and catches it
 //             itself (the engine reports caught exceptions here, and
 //             answers the request with its error page);
+//   /outside  has a thread of its own raise and catch that exception while
+//             the request waits for it, then answers "done";
 //   /fault    writes through a pointer to nowhere.
 #include <windows.h>
 #include <httpext.h>
 
 #include <string>
+#include <thread>
 
 #include "delivery/run/EDelivery.h"
 #include "exceptionlog/EngineStartup.h"
@@ -66,6 +69,15 @@ DWORD WINAPI HttpExtensionProc(EXTENSION_CONTROL_BLOCK* block) {
     } catch (...) {
       // Handled here; the engine has answered the request meanwhile.
     }
+  } else if (path == "/outside") {
+    std::thread([] {
+      try {
+        RaiseHostile();
+      } catch (...) {
+      }
+    }).join();
+    SendHeader(block, "200 OK", "Content-Type: text/plain\r\n\r\n");
+    Write(block, "done");
   } else if (path == "/fault") {
     *static_cast<volatile int*>(nullptr) = 1;
   } else {

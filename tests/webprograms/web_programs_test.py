@@ -204,6 +204,13 @@ class IsapiExtensionUnderOwnServer(unittest.TestCase):
         self.assertIn(OK_BUTTON, page)
         self.assertEqual(curl(self.url + "/last")[2], b"<p>second piece</p>")
 
+    def test_exception_of_another_thread_never_reaches_a_request(self):
+        # The request's block belongs to the thread that serves it: the
+        # other thread's exception is reported without an answer.
+        status, headers, body = curl(self.url + "/outside")
+        self.assertRegex(status, r"^HTTP/1\.1 200 OK$")
+        self.assertEqual(body, b"done")
+
     def test_fault_in_a_request_gets_the_error_page(self):
         # The process ends after the report (the fault is nobody's to catch):
         # a server of its own.
