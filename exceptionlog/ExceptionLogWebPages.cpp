@@ -7,8 +7,8 @@
 // Choices: a request block belongs to the thread that serves it and is
 // forgotten when the extension entry returns (an error page never reaches
 // another request's client, nor a block the server has released); the page
-// file is written by every capture when it has a name, so that the page a
-// CGI report carries is this process's.
+// file is written by every capture of a CGI program when it has a name, so
+// that the page a CGI report carries is this process's.
 #include <windows.h>
 #include <httpext.h>
 
@@ -105,14 +105,18 @@ std::string WithCrLfLines(std::string_view page) {
   return text;
 }
 
-void RecordPage(std::string_view page) {
+// `toFile`: a CGI program's page also goes to the page file, which carries
+// it to the next process.
+void RecordPage(std::string_view page, bool toFile) {
   TWebState& state = State();
   if (state.SendingOwnPage.load()) return;
   TLockScope scope(state.Lock);
   if (!scope.Held()) return;
   state.LastPage.assign(page);
   // Failures ignored: the file is then missing or old.
-  if (!state.PageFile.empty() && !state.LastPage.empty()) SaveWebPageFile(state.PageFile, page);
+  if (toFile && !state.PageFile.empty() && !state.LastPage.empty()) {
+    SaveWebPageFile(state.PageFile, page);
+  }
 }
 
 bool IsStandardOutput(HANDLE file) {
@@ -122,7 +126,7 @@ bool IsStandardOutput(HANDLE file) {
 BOOL WINAPI CapturedWriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written,
                               LPOVERLAPPED overlapped) {
   if (buffer && IsStandardOutput(file)) {
-    RecordPage(std::string_view(static_cast<const char*>(buffer), count));
+    RecordPage(std::string_view(static_cast<const char*>(buffer), count), true);
   }
   return State().RealWriteFile(file, buffer, count, written, overlapped);
 }
@@ -149,7 +153,7 @@ BOOL WINAPI CapturedWriteClient(HCONN connection, LPVOID buffer, LPDWORD bytes, 
   if (buffer && bytes) {
     // Up to the first zero byte, never past the bytes given.
     const char* text = static_cast<const char*>(buffer);
-    RecordPage(std::string_view(text, strnlen(text, *bytes)));
+    RecordPage(std::string_view(text, strnlen(text, *bytes)), false);
   }
   return kept(connection, buffer, bytes, reserved);
 }

@@ -7,12 +7,15 @@
 //   /outside  has a thread of its own raise and catch that exception while
 //             the request waits for it, then answers "done";
 //   /fault    writes through a pointer to nowhere.
+// VIPC_UPLOAD_PORT=<port> sends the reports to an upload peer.
 #include <windows.h>
 #include <httpext.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "core/ECoreModules.h"
 #include "delivery/run/EDelivery.h"
 #include "exceptionlog/EngineStartup.h"
 #include "exceptionlog/ExceptionLogWeb.h"
@@ -26,6 +29,17 @@ class EHostileRequest : public Exception {
  public:
   using Exception::Exception;
 };
+
+// VIPC_UPLOAD_PORT=<port> sends the reports to http://127.0.0.1:<port>/upload.
+void SendReportsToUploadPeer() {
+  char port[16] = {};
+  if (!GetEnvironmentVariableA("VIPC_UPLOAD_PORT", port, sizeof port)) return;
+  TDovaroModuleOptionsEx& options = CurrentZuderaDodOptions();
+  options.SetWebDelivery(1);
+  options.SetWebAddress("http://127.0.0.1/upload");
+  options.SetWebServerPort(static_cast<std::uint32_t>(std::atoi(port)));
+  options.Publish();  // the delivery reads the options back from the module's area
+}
 
 void SendHeader(EXTENSION_CONTROL_BLOCK* block, const char* status, const char* header) {
   DWORD size = static_cast<DWORD>(std::string(header).size());
@@ -87,7 +101,10 @@ DWORD WINAPI HttpExtensionProc(EXTENSION_CONTROL_BLOCK* block) {
 }
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) StartEngineUnits(engine, StartDelivery);
+  if (reason == DLL_PROCESS_ATTACH) {
+    StartEngineUnits(engine, StartDelivery);
+    SendReportsToUploadPeer();
+  }
   if (reason == DLL_THREAD_DETACH) EngineThreadEnds();
   if (reason == DLL_PROCESS_DETACH) EndEngineUnits();
   return TRUE;

@@ -88,6 +88,23 @@ def zip_of_upload(content_type, body):
     raise AssertionError("no file in the upload")
 
 
+def carries_page(uploads, page):
+    """Whether one of the uploaded packages holds `page` as its page file."""
+    for content_type, upload in uploads:
+        package = zip_of_upload(content_type, upload)
+        if ("LastHTMLPage.html" in package.namelist() and
+                package.read("LastHTMLPage.html") == page):
+            return True
+    return False
+
+
+def page_files():
+    """The page files in the Wine prefix's temporary folders."""
+    prefix = os.environ.get("WINEPREFIX", os.path.join(BUILD, "wineprefix"))
+    return glob.glob(os.path.join(prefix, "drive_c", "users", "*", "**", "LastHTMLPage.html"),
+                     recursive=True)
+
+
 class Lighttpd:
     """lighttpd with its CGI module, serving build/bin, run by the build's Wine."""
 
@@ -155,12 +172,14 @@ class IsapiServer:
     """tools/isapi_server with the test extension; ready once its port file
     appears."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, upload_port):
         port_file = os.path.join(folder, "isapi.port")
+        environment = wine_environment()
+        environment["VIPC_UPLOAD_PORT"] = str(upload_port)
         self.process = subprocess.Popen(
             [os.path.join(BUILD, "wine-run.sh"), os.path.join(BUILD, "bin", "isapi_server.exe"),
              os.path.join(BUILD, "bin", "web_isapi_extension.dll"), "Z:" + port_file.replace("/", "\\")],
-            env=wine_environment())
+            env=environment)
         ready = peers.wait_for_change(
             folder, lambda: os.path.exists(port_file) or self.process.poll() is not None, 300)
         if not ready or self.process.poll() is not None:
@@ -177,12 +196,14 @@ class IsapiExtensionUnderOwnServer(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="vipc-isapi-")
-        cls.server = IsapiServer(cls.work)
+        cls.upload = UploadPeer()
+        cls.server = IsapiServer(cls.work, cls.upload.port)
         cls.url = "http://127.0.0.1:%d" % cls.server.port
 
     @classmethod
     def tearDownClass(cls):
         cls.server.stop()
+        cls.upload.stop()
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def test_last_page_is_the_second_piece_and_never_the_engines_own(self):
@@ -203,6 +224,12 @@ class IsapiExtensionUnderOwnServer(unittest.TestCase):
         self.assertNotIn("<script", page.lower())
         self.assertIn(OK_BUTTON, page)
         self.assertEqual(curl(self.url + "/last")[2], b"<p>second piece</p>")
+        # The report carried that page, and the page file is gone afterwards.
+        with self.upload.arrived:
+            self.assertTrue(self.upload.arrived.wait_for(
+                lambda: carries_page(self.upload.bodies, b"<p>second piece</p>\r\n"),
+                timeout=120))
+        self.assertEqual(page_files(), [])
 
     def test_exception_of_another_thread_never_reaches_a_request(self):
         # The request's block belongs to the thread that serves it: the
@@ -215,7 +242,7 @@ class IsapiExtensionUnderOwnServer(unittest.TestCase):
         # The process ends after the report (the fault is nobody's to catch):
         # a server of its own.
         work = tempfile.mkdtemp(prefix="vipc-isapi-fault-")
-        server = IsapiServer(work)
+        server = IsapiServer(work, self.upload.port)
         try:
             status, headers, body = curl("http://127.0.0.1:%d/fault" % server.port)
             self.assertRegex(status, r"^HTTP/1\.1 200 Error$")
@@ -271,21 +298,11 @@ class CgiProgramUnderLighttpd(unittest.TestCase):
                     b"<p>The program's own page</p>\r\n</body></html>\r\n")
         curl(self.url + "?fault")
 
-        def carried():
-            for content_type, upload in self.upload.bodies:
-                package = zip_of_upload(content_type, upload)
-                if ("LastHTMLPage.html" in package.namelist() and
-                        package.read("LastHTMLPage.html") == expected):
-                    return True
-            return False
-
         with self.upload.arrived:
-            self.assertTrue(self.upload.arrived.wait_for(carried, timeout=120))
+            self.assertTrue(self.upload.arrived.wait_for(
+                lambda: carries_page(self.upload.bodies, expected), timeout=120))
         # A CGI program keeps the page file after the delivery.
-        prefix = os.environ.get("WINEPREFIX", os.path.join(BUILD, "wineprefix"))
-        kept = glob.glob(os.path.join(prefix, "drive_c", "users", "*", "**",
-                                      "LastHTMLPage.html"), recursive=True)
-        self.assertTrue(kept)
+        self.assertTrue(page_files())
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
