@@ -14,9 +14,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "attachments/EAttachmentFiles.h"
 #include "exceptionlog/ExceptionLogWeb.h"
@@ -31,6 +30,8 @@ namespace {
 constexpr char kPageFileName[] = "LastHTMLPage.html";
 // How often a capture or the handling tries the page lock before it gives up.
 constexpr int kLockTries = 2000;
+// Requests recorded at once; more are served unrecorded.
+constexpr std::size_t kRecordedRequests = 64;
 
 using TWriteFile = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
 using TExtensionProc = DWORD(WINAPI*)(EXTENSION_CONTROL_BLOCK*);
@@ -77,7 +78,7 @@ struct TWebState {
   TTryLock Lock;         // guards the strings and the request slots
   std::string LastPage;
   std::string ErrorPage;
-  std::array<TRequestSlot, 64> Requests{};
+  std::array<TRequestSlot, kRecordedRequests> Requests{};
   std::atomic<bool> SendingOwnPage{false};
   TWriteFile RealWriteFile = nullptr;
   TExtensionProc RealExtensionProc = nullptr;
