@@ -192,7 +192,18 @@ class IsapiServer:
         self.process.wait(timeout=60)
 
 
-class IsapiExtensionUnderOwnServer(unittest.TestCase):
+class ServedWithUploadPeer(unittest.TestCase):
+    """A server (cls.server), the upload peer its reports go to (cls.upload)
+    and a work folder (cls.work), stopped and removed after the class."""
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.server.stop()
+        cls.upload.stop()
+        shutil.rmtree(cls.work, ignore_errors=True)
+
+
+class IsapiExtensionUnderOwnServer(ServedWithUploadPeer):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="vipc-isapi-")
@@ -200,11 +211,6 @@ class IsapiExtensionUnderOwnServer(unittest.TestCase):
         cls.server = IsapiServer(cls.work, cls.upload.port)
         cls.url = "http://127.0.0.1:%d" % cls.server.port
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-        cls.upload.stop()
-        shutil.rmtree(cls.work, ignore_errors=True)
 
     def test_last_page_is_the_second_piece_and_never_the_engines_own(self):
         _, _, body = curl(self.url + "/two")
@@ -255,7 +261,7 @@ class IsapiExtensionUnderOwnServer(unittest.TestCase):
             shutil.rmtree(work, ignore_errors=True)
 
 
-class CgiProgramUnderLighttpd(unittest.TestCase):
+class CgiProgramUnderLighttpd(ServedWithUploadPeer):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="vipc-web-")
@@ -267,11 +273,6 @@ class CgiProgramUnderLighttpd(unittest.TestCase):
         cls.server = Lighttpd(cls.work, environment)
         cls.url = "http://127.0.0.1:%d/web_cgi_program.exe" % cls.server.port
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.server.stop()
-        cls.upload.stop()
-        shutil.rmtree(cls.work, ignore_errors=True)
 
     def test_fault_answers_with_the_error_page_and_its_length(self):
         status, headers, body = curl(self.url + "?fault")
