@@ -1,6 +1,7 @@
 // Which program is a WinCGI program, rule by rule, with real files; and a
 // WinCGI program that faults writes its answer into the output file.
 #include <gtest/gtest.h>
+#include <winsock2.h>
 #include <windows.h>
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include "exceptionlog/ExceptionLogWeb.h"
 #include "tests/deliveryrun/DebugOutput.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FileWatch.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -95,6 +97,44 @@ TEST(WebAnswer, FailedAnswersAreShowErrorWarnings) {
   EXPECT_TRUE(wincgi[0].starts_with("[WARNING] - Code: eeShowError - Address: ")) << wincgi[0];
   EXPECT_NE(wincgi[0].find(" - Message: \"[WinCGI] "), std::string::npos) << wincgi[0];
   EXPECT_EQ(ReadFileBytes(output), "");
+}
+
+// An exception raised while no request is served on its thread is not
+// answered: the warning says the request block is missing, and the request
+// that was waiting gets its own page.
+TEST(WebAnswer, ExceptionOutsideARequestHasNoRequestBlock) {
+  TempFolder temp;
+  const std::string portFile = temp.Path() + "isapi.port";
+  TDebugOutput debug;
+  RunningChild server("isapi_server.exe web_isapi_extension.dll " + QuoteArgument(portFile) + " 1");
+  const auto port = FileOnceItHolds(
+      portFile, [](const std::string& text) { return !text.empty(); }, 300000);
+  ASSERT_TRUE(port);
+  WSADATA wsa;
+  ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &wsa), 0);
+  const SOCKET client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(static_cast<u_short>(std::stoi(*port)));
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string request = "GET /outside HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  send(client, request.data(), static_cast<int>(request.size()), 0);
+  std::string response;
+  char chunk[4096];
+  for (int got; (got = recv(client, chunk, sizeof chunk, 0)) > 0;) response.append(chunk, got);
+  closesocket(client);
+  WSACleanup();
+  EXPECT_TRUE(response.starts_with("HTTP/1.1 200 OK\r\n")) << response;
+  EXPECT_TRUE(response.ends_with("\r\n\r\ndone")) << response;
+  const ChildOutcome outcome = server.Finish(300000);
+  ASSERT_FALSE(outcome.timedOut);
+  std::vector<std::string> warnings;
+  for (const std::string& text : debug.Stop(server.ProcessId()))
+    if (text.starts_with("[WARNING]")) warnings.push_back(text);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(warnings[0].starts_with("[WARNING] - Code: eeShowError - Address: ")) << warnings[0];
+  EXPECT_TRUE(warnings[0].ends_with(" - Message: \"ISAPI: ServerECB = nil\"")) << warnings[0];
 }
 
 TEST(WinCgiProgram, EveryRuleOfTheIniFile) {

@@ -1,17 +1,19 @@
 // A small stand-in for a web server that runs ISAPI extensions:
-//   isapi_server.exe <extension DLL> <port file>
+//   isapi_server.exe <extension DLL> <port file> [requests]
 // It loads the extension, asks its version, listens on a free loopback port
 // (written into the port file once it listens), and serves each HTTP
 // request on a thread of its own through the extension's HttpExtensionProc
 // with an extension control block: the header the extension sends through
 // ServerSupportFunction (HSE_REQ_SEND_RESPONSE_HEADER) becomes the status
 // line and headers, WriteClient writes the body, and the connection closes
-// when the entry returns.
+// when the entry returns. With a number of requests, it ends once it has
+// served that many.
 #include <winsock2.h>
 #include <windows.h>
 #include <httpext.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -158,7 +160,7 @@ void Serve(SOCKET socket) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: isapi_server <extension DLL> <port file>\n");
+    std::fprintf(stderr, "usage: isapi_server <extension DLL> <port file> [requests]\n");
     return 2;
   }
   const HMODULE extension = LoadLibraryA(argv[1]);
@@ -188,10 +190,15 @@ int main(int argc, char** argv) {
     std::ofstream(file + ".part", std::ios::binary) << ntohs(address.sin_port) << "\n";
     MoveFileExA((file + ".part").c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING);
   }
-  while (true) {
+  const long requests = argc > 3 ? std::atol(argv[3]) : 0;
+  for (long served = 0; requests == 0 || served < requests; ++served) {
     const SOCKET client = accept(listener, nullptr, nullptr);
     if (client == INVALID_SOCKET) break;
-    std::thread(Serve, client).detach();
+    if (requests != 0) {
+      Serve(client);  // one at a time, so the last one is over at the end
+    } else {
+      std::thread(Serve, client).detach();
+    }
   }
   return 0;
 }
