@@ -10,6 +10,9 @@
   web_cgi_program.exe under Wine; curl asks for a page that faults and must
   get status 200 with the engine's error page, its Content-Length the body's
   length in bytes;
+- headless Chromium (Debian's package) asks for the same page: the browser
+  parses it as the error page (its title, the OK button, no script) and its
+  screenshot is kept as build/web_error_page.png;
 - a page the CGI program sent travels with the next fault's report as
   "LastHTMLPage.html" in the package an upload peer receives, and the page
   file stays (a CGI program keeps it).
@@ -162,6 +165,19 @@ def curl(url):
     return lines[0], headers, body
 
 
+def chromium(url, *arguments):
+    """Headless Chromium's output for `url` (a profile of its own, no sandbox: tests run as root)."""
+    browser = shutil.which("chromium")
+    if not browser:
+        raise AssertionError("chromium is not installed (scripts/setup.sh installs it)")
+    with tempfile.TemporaryDirectory(prefix="vipc-chromium-") as profile:
+        done = subprocess.run(
+            [browser, "--headless", "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+             "--user-data-dir=" + profile, "--window-size=1000,700", *arguments, url],
+            capture_output=True, timeout=600, check=True)
+    return done.stdout.decode("utf-8", "replace")
+
+
 def wine_environment():
     environment = dict(os.environ)
     environment.setdefault("WINEPREFIX", os.path.join(BUILD, "wineprefix"))
@@ -288,6 +304,24 @@ class CgiProgramUnderLighttpd(ServedWithUploadPeer):
         self.assertIn(OK_BUTTON, page)
         self.assertRegex(page, r"<!-- ZuderaDod ID: [0-9A-F]{8} -->$")
         self.assertNotIn("<script", page.lower())
+
+    def test_a_browser_shows_the_error_page(self):
+        dom = chromium(self.url + "?fault", "--dump-dom")
+        self.assertIn("<title>Error occurred</title>", dom)
+        self.assertIn("An error has occurred during program execution.", dom)
+        self.assertRegex(dom, r'<input type="button" value="Ok"')
+        self.assertNotIn("<script", dom.lower())
+        shot = os.path.join(BUILD, "web_error_page.png")
+        if os.path.exists(shot):
+            os.remove(shot)
+        chromium(self.url + "?fault", "--screenshot=" + shot)
+        from PIL import Image
+        with Image.open(shot) as image:
+            self.assertEqual(image.size, (1000, 700))
+            # Text on a white page: dark pixels in the first lines.
+            dark = sum(1 for pixel in image.convert("L").crop((0, 0, 1000, 120)).getdata()
+                       if pixel < 100)
+            self.assertGreater(dark, 200)
 
     def test_last_page_travels_in_the_package_and_stays(self):
         status, _, body = curl(self.url + "?page")
