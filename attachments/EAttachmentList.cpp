@@ -31,7 +31,8 @@ std::vector<std::string> BuildAttachmentList(const TAttachmentListInput& input,
                                              const TAttachmentListServices& services) {
   std::vector<std::string> list = SplitExtraAttachments(input.ExtraAttachments);
   if (!input.ForMail || !input.ReportInMessageBody) list.push_back(input.LogCopyName);
-  for (const std::string* name : {&input.ScreenshotName, &input.MinidumpName, &input.XmlCopyName}) {
+  for (const std::string* name :
+       {&input.ScreenshotName, &input.WebPageName, &input.MinidumpName, &input.XmlCopyName}) {
     if (!name->empty()) list.push_back(*name);
   }
   if (services.ExpandVariables) {

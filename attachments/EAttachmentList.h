@@ -1,5 +1,6 @@
 // Which files travel with a report, in order: the developer's extra files,
-// the log copy, the screenshot, the minidump and the XML copy; then the
+// the log copy, the screenshot, the last web page, the minidump and the XML
+// copy; then the
 // attached-files event may change the list, and files that do not exist are
 // dropped. Also the places of the exception's own files and the log copy's
 // text. Pure; no windows.h; never raises except std::bad_alloc.
@@ -17,6 +18,7 @@ struct TAttachmentListInput {
   bool ReportInMessageBody = false;
   std::string LogCopyName;     // always given
   std::string ScreenshotName;  // empty: no screenshot
+  std::string WebPageName;     // empty: no last web page
   std::string MinidumpName;    // empty: no minidump
   std::string XmlCopyName;     // empty: no XML copy
 };

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "exceptionlog/EngineSession.h"
+#include "exceptionlog/ExceptionLogWeb.h"
 #include "exceptionlog/HandledException.h"
 #include "report/EReportText.h"
 
@@ -11,7 +12,7 @@ namespace {
 // Whether this process may show windows: a visible window station and no
 // console program.
 bool WindowsAllowed(const THandlingFacts& facts) {
-  if (facts.ConsoleProgram || facts.HandlerKind == hkWeb) return false;
+  if (facts.ConsoleProgram || facts.WebProgram || facts.HandlerKind == hkWeb) return false;
   USEROBJECTFLAGS flags{};
   HWINSTA station = GetProcessWindowStation();
   if (station && GetUserObjectInformationA(station, UOI_FLAGS, &flags, sizeof flags, nullptr)) {
@@ -49,5 +50,8 @@ TDeliveryJob MakeDeliveryJob(const TEngineSession& session, const THandledExcept
   job.WindowsAllowed = WindowsAllowed(facts);
   job.OnRaisingThread = job.Record.RaiseThread == GetCurrentThreadId();
   job.Place = std::move(place);
+  job.WebPageFile = WebPageFileName(exception.EffectiveOptions);
+  job.WebPage = exception.ReportPage;
+  job.KeepWebPageFile = CurrentWebProgram().Kind == TWebProgramKind::kCgi;
   return job;
 }

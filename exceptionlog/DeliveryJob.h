@@ -48,6 +48,11 @@ struct TDeliveryJob {
   bool OnRaisingThread = false;    // handled in the thread that raised it
   bool Background = false;         // sent by the background sender
   TDeliveryPlace Place;
+  // The page file (empty: the last web page is not sent), written from the
+  // page taken for the report; a CGI program keeps it afterwards.
+  std::string WebPageFile;
+  std::string WebPage;
+  bool KeepWebPageFile = false;
 };
 
 // The job of the exception being handled, made on the handling's thread

@@ -24,6 +24,7 @@
 #include "exceptionlog/ExceptionLogRaise.h"
 #include "exceptionlog/ExceptionLogThreadBlock.h"
 #include "exceptionlog/ExceptionLogThreads.h"
+#include "exceptionlog/ExceptionLogWeb.h"
 #include "platform/memory/LiveMemory.h"
 #include "report/EReportFactsCache.h"
 
@@ -155,6 +156,8 @@ void StartUp() {
     HookRaiseException();
     InstallThreadHooks(session);
   }
+  StartWebProgram(session.Module, WebPageFileName(CurrentZuderaDodOptions()),
+                  session.OwnInterception);
   const TDovaroModuleOptions& options = CurrentZuderaDodOptions();
   if (options.Enabled() && options.FreezeWatch()) {
     ControlFreezeWatch(session, active.Exception, active.Last, true);
@@ -174,6 +177,7 @@ void ShutDown() {
     ControlFreezeWatch(session, engine->Exception, engine->Last, false);
     engine->Exception.KeptStack.reset();
     RemoveOsInterception(session);
+    StopWebProgram();
     StopEngineGuard();
     session.EngineActive = false;
   }

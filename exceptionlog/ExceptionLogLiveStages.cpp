@@ -2,8 +2,7 @@
 // its inserted sections), the log file (the duplicate check, the version
 // check, the save), the minidump and the screenshot with the exception's
 // temporary folder, the dialogs, and the delivery the module's entry lends
-// through the context. The engine makes no web error page, so it gives no
-// web answer.
+// through the context, and the web answer of a web program.
 #include <windows.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "exceptionlog/ExceptionLogReportStage.h"
 #include "exceptionlog/ExceptionLogStages.h"
 #include "exceptionlog/ExceptionLogWarnings.h"
+#include "exceptionlog/ExceptionLogWeb.h"
 #include "attachments/EAttachmentFiles.h"
 #include "attachments/EAttachmentNames.h"
 #include "attachments/EMinidump.h"
@@ -109,9 +109,10 @@ class TEngineStages final : public IHandlingStages {
   void AddReproduceRequest(const THandledException& x, const std::string& note) override {
     report_.AddReproduceRequest(x, note);
   }
-  // No web error page is made: a web request's exception is not answered
-  // here, and the runtime's own handling answers it.
-  bool AnswerWeb(const THandledException&) override { return false; }
+  bool AnswerWeb(const THandledException& x, const std::string& content) override {
+    return SendWebErrorPage(x.EffectiveOptions, content, x.Record.RaiseAddress,
+                            x.Record.RaiseThread);
+  }
   void CheckLogVersion(const THandledException& x) override {
     const std::string version = ReportItemValue(x.Record.ReportText, "1.3");
     if (const auto failure = log_.CheckLogVersion(x.EffectiveOptions, version)) {

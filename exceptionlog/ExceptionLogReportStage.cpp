@@ -39,7 +39,7 @@ TReportException ReportExceptionOf(const TEngineSession& session,
   e.ExceptionTime = facts.Time;
   e.UtcOffsetHours = UtcOffsetHours();
   e.ConsoleProgram = facts.ConsoleProgram;
-  e.WebProgram = facts.HandlerKind == hkWeb;
+  e.WebProgram = facts.HandlerKind == hkWeb || facts.WebProgram;
   e.UserEmail = session.UserEmail;
   if (!exception.ExceptionId.empty()) e.ExceptionId = exception.ExceptionId;
   return e;

@@ -29,6 +29,7 @@
 #include "exceptionlog/ExceptionLogTerminate.h"
 #include "exceptionlog/ExceptionLogThreadBlock.h"
 #include "exceptionlog/ExceptionLogWarnings.h"
+#include "exceptionlog/ExceptionLogWeb.h"
 #include "exceptionlog/HandledException.h"
 #include "exceptionlog/LastException.h"
 #include "platform/memory/ImageReader.h"
@@ -39,7 +40,6 @@
 namespace {
 
 constexpr TAddress kLanguageRaiseCallLength = 5;
-constexpr std::uint16_t kConsoleSubsystem = 3;
 
 TModuleHandle ModuleOfAddress(TAddress address) {
   return reinterpret_cast<TModuleHandle>(ModuleHandleOfAddress(address));
@@ -52,14 +52,6 @@ TDovaroModuleInfo* EntryOf(TModuleHandle module) {
 bool HasDebugInformation(const TDovaroModuleInfo* entry) {
   return entry && (entry->DebugInfo || (entry->OtherDebugSource &&
                                         entry->OtherDebugSource->CountsWhenOptionsAreChosen()));
-}
-
-bool IsConsoleProgram() {
-  const TImageReader image(LiveMemory(), AddressOf(GetModuleHandleA(nullptr)));
-  TPeHeaders32 headers;
-  std::uint32_t offset = 0;
-  return image.ReadRecord(kNewHeaderOffsetField, offset) && image.ReadRecord(offset, headers) &&
-         headers.OptionalHeader.Subsystem == kConsoleSubsystem;
 }
 
 // The events around the log's save, as the log stage calls them.
@@ -130,6 +122,11 @@ class TSequence {
     const TDovaroModuleOptions& o = exception_.EffectiveOptions;
     return (o.MailDelivery() != 0 || o.WebDelivery() != 0) && !facts_.Duplicate &&
            (userAgreed_ || o.DialogKind() == 0);
+  }
+  // The web answers in place of the dialog: for the web layer's exceptions,
+  // and for the plain points' in a web program.
+  bool WebChannel() const {
+    return request_.HandlerKind == hkWeb || (request_.HandlerKind == hkPlain && facts_.WebProgram);
   }
   bool Background() const {
     return SendWanted() && (exception_.EffectiveOptions.SendFlags() & SendInBackground);
@@ -302,7 +299,7 @@ void TSequence::Dialogs() {
   screenshotChosen_ = o.SendFlags() & SendScreenshotImage;
   clipboardCopy_ = false;
   if (dialog_ == 0) {
-    if (request_.HandlerKind == hkWeb) stages_.AnswerWeb(exception_);
+    if (facts_.WebProgram) stages_.AnswerWeb(exception_, facts_.Message);
     return;
   }
   Step(12);
@@ -312,8 +309,8 @@ void TSequence::Dialogs() {
   Step(13);
   bool detailedShown = false;
   bool dialogFailed = false;
-  if (request_.HandlerKind == hkWeb) {
-    if (!stages_.AnswerWeb(exception_)) result_ = true;
+  if (WebChannel()) {
+    stages_.AnswerWeb(exception_, facts_.Record->ReportText);
   } else if (facts_.ConsoleProgram) {
     const std::string text = o.Text(TTextId::ErrorIntro) + "\r\n\r\n" + facts_.Record->ReportText;
     DWORD written = 0;
@@ -349,7 +346,7 @@ void TSequence::Dialogs() {
   Step(14);
   bool after = true;
   FireActionNotify(session_, exception_, *facts_.Record, ActAfterDialog, after);
-  const bool gui = request_.HandlerKind != hkWeb && !facts_.ConsoleProgram;
+  const bool gui = !WebChannel() && !facts_.ConsoleProgram;
   if (detailedShown && !dialogFailed && gui && (o.LogFlags() & LogAddReproduceText) &&
       !facts_.Duplicate && (userAgreed_ || o.WriteLogFile())) {
     const TUserWaitScope request;  // the request waits for the user
@@ -399,6 +396,7 @@ void TSequence::RunSteps() {
   facts_.HandlerKind = request_.HandlerKind;
   facts_.Time = LocalDateTimeNow();
   facts_.ConsoleProgram = IsConsoleProgram();
+  facts_.WebProgram = IsWebProgram();
   exception_.Record = TDovaroExceptionRecord();
   exception_.Record.RaisedObject = request_.Object;
   exception_.Record.RaiseAddress = address_;
@@ -444,6 +442,7 @@ void TSequence::RunSteps() {
   Step(706);
   last_.LastReportText = record.ReportText;
   SetVariables();
+  exception_.ReportPage = TakeReportPage(exception_.EffectiveOptions);
   // 19-20
   Step(8);
   bool goOn = true;

@@ -54,8 +54,9 @@ class IHandlingStages {
                                     const std::vector<std::string>& lines) = 0;
   // The user's steps to reproduce as a section of the report.
   virtual void AddReproduceRequest(const THandledException& exception, const std::string& note) = 0;
-  // The web channel's answer with the report (false: not answered).
-  virtual bool AnswerWeb(const THandledException& exception) = 0;
+  // The web channel's answer with `content` (the report, or the message
+  // when no dialog is shown); false: not answered (its warning is written).
+  virtual bool AnswerWeb(const THandledException& exception, const std::string& content) = 0;
   virtual void CheckLogVersion(const THandledException& exception) = 0;
   // Saves the report into the log between the events' BeforeLog and
   // AfterLog; a failed attempt goes to LogFailed, whose retry repeats it.

@@ -21,8 +21,12 @@ const char* ErrorCodeName(TZuderaDodErrorCode code) {
 
 void Warn(TZuderaDodErrorCode code, const std::string& section, const std::string& message,
           TAddress address) {
-  const std::string text =
-      message.empty() ? "General '" + section + "' error." : "[" + section + "] " + message;
+  WarnText(code,
+           message.empty() ? "General '" + section + "' error." : "[" + section + "] " + message,
+           address);
+}
+
+void WarnText(TZuderaDodErrorCode code, const std::string& text, TAddress address) {
   char line[96];
   std::snprintf(line, sizeof line, "[WARNING] - Code: %s - Address: %08X - Message: \"",
                 ErrorCodeName(code), static_cast<unsigned>(address));

@@ -10,5 +10,7 @@
 // the debugger output as "[WARNING] - Code: ... - Address: ... - Message: ...".
 void Warn(TZuderaDodErrorCode code, const std::string& section, const std::string& message,
           TAddress address);
+// The same with a text of its own in place of "[section] message".
+void WarnText(TZuderaDodErrorCode code, const std::string& text, TAddress address);
 // One line to the debugger output.
 void DebugLine(const std::string& text);

@@ -21,19 +21,21 @@ struct THandlingFacts {
   std::string CustomMessage;  // the filter's message with its variables expanded, or empty
   double Time = 0;            // when handling began: local, days since 30 December 1899
   bool ConsoleProgram = false;
+  bool WebProgram = false;  // an ISAPI module, a CGI or a WinCGI program
   bool LanguageException = false;
   int HandlerKind = hkPlain;
   bool Duplicate = false;
 };
 
 struct THandledException {
-  TDovaroModuleOptionsEx EffectiveOptions;      // the options in effect (no owner)
-  TDovaroExceptionRecord Record;                // the exception being handled
-  TDovaroExceptionRecord* Current = nullptr;    // &Record while handling runs
+  TDovaroModuleOptionsEx EffectiveOptions;    // the options in effect (no owner)
+  TDovaroExceptionRecord Record;              // the exception being handled
+  TDovaroExceptionRecord* Current = nullptr;  // &Record while handling runs
   // The thread that waits while the handling runs and serves the callback
   // slot (the raising thread, or the one a stack overflow was handed to).
   std::uint32_t ServingThread = 0;
   THandlingFacts Facts;                         // Facts.Record is &Record
   std::unique_ptr<TDovaroStackList> KeptStack;  // the call stack built for it (not a caller's)
   std::string ExceptionId;                      // the bug identifier of that stack
+  std::string ReportPage;  // the last page the web program sent, taken for this exception
 };

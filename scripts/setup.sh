@@ -25,6 +25,7 @@ packages=(
   python3-aiosmtpd python3-pyftpdlib dnsmasq-base openssl libgnutls30:i386
   clang libclang-rt-14-dev zlib1g-dev
   lldb
+  lighttpd curl chromium
 )
 
 missing_packages() {

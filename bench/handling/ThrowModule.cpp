@@ -61,7 +61,7 @@ class TTimedStages final : public IHandlingStages {
   void AskReproduceSteps(TEngineSession&, THandledException&) override {}
   void AddCustomInformation(const THandledException&, const std::vector<std::string>&) override {}
   void AddReproduceRequest(const THandledException&, const std::string&) override {}
-  bool AnswerWeb(const THandledException&) override { return false; }
+  bool AnswerWeb(const THandledException&, const std::string&) override { return false; }
   void CheckLogVersion(const THandledException&) override {}
   void SaveReportToLog(const THandledException&, ILogStageEvents&) override {}
   void Deliver(const TEngineSession&, const THandledException&) override {}
@@ -143,7 +143,9 @@ class TDialogTimedStages final : public IHandlingStages {
   void AddReproduceRequest(const THandledException& x, const std::string& note) override {
     own_.AddReproduceRequest(x, note);
   }
-  bool AnswerWeb(const THandledException& x) override { return own_.AnswerWeb(x); }
+  bool AnswerWeb(const THandledException& x, const std::string& content) override {
+    return own_.AnswerWeb(x, content);
+  }
   void CheckLogVersion(const THandledException& x) override { own_.CheckLogVersion(x); }
   void SaveReportToLog(const THandledException& x, ILogStageEvents& events) override {
     own_.SaveReportToLog(x, events);

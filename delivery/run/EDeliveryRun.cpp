@@ -15,6 +15,7 @@
 #include "attachments/EAttachmentList.h"
 #include "attachments/EAttachmentNames.h"
 #include "attachments/EZip.h"
+#include "exceptionlog/ExceptionLogWeb.h"
 
 namespace {
 
@@ -86,6 +87,11 @@ void TDeliveryRun::PreparePackage(bool forMail) {
   input.ReportInMessageBody = Options.ReportInMessageBody();
   input.LogCopyName = ReportFile;
   input.ScreenshotName = AttachmentFileExists(ScreenshotFile) ? ScreenshotFile : std::string();
+  // Only a page taken for this report travels, never one an earlier process
+  // left.
+  input.WebPageName = !Job.WebPage.empty() && AttachmentFileExists(Job.WebPageFile)
+                          ? Job.WebPageFile
+                          : std::string();
   // Written at the report when the user switched it on.
   input.MinidumpName = AttachmentFileExists(MinidumpFile) ? MinidumpFile : std::string();
   input.XmlCopyName = XmlCopyFile;
@@ -110,6 +116,12 @@ void DeliverReport(TDeliveryJob& job, IDeliveryHost& host) {
   const std::string& textToSend = job.Place.WholeLog.empty() ? report : job.Place.WholeLog;
   WriteLogCopy(run.ReportFile, textToSend);
   if (!run.XmlCopyFile.empty()) WriteXmlCopy(run.XmlCopyFile, run.ReportFile, textToSend, {});
+  // The page file only when a page was taken for this report; a failure
+  // leaves it out.
+  if (!job.WebPageFile.empty() && !job.WebPage.empty() &&
+      !SaveWebPageFile(job.WebPageFile, job.WebPage)) {
+    job.WebPage.clear();
+  }
   TDovaroModuleOptions& o = run.Options;
   TDeliveryOutcome outcome = TDeliveryOutcome::Sent;
   try {
@@ -141,4 +153,5 @@ void DeliverReport(TDeliveryJob& job, IDeliveryHost& host) {
                                   &run.MinidumpFile, &run.ReportFile}) {
     if (!file->empty()) DeleteFileA(file->c_str());
   }
+  if (!job.WebPageFile.empty() && !job.KeepWebPageFile) DeleteFileA(job.WebPageFile.c_str());
 }

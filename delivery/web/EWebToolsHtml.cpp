@@ -4,24 +4,15 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "platform/runtime/TextCase.h"
 #include "platform/runtime/TextTrim.h"
 
 namespace {
 
-char Lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), Lower);
-  return out;
-}
-
 bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view prefix) {
   if (at > text.size() || text.size() - at < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (Lower(text[at + i]) != Lower(prefix[i])) return false;
+    if (LowerChar(text[at + i]) != LowerChar(prefix[i])) return false;
   return true;
 }
 
@@ -29,7 +20,7 @@ std::size_t FindNoCase(std::string_view text, std::string_view what, std::size_t
   if (what.empty()) return from <= text.size() ? from : std::string_view::npos;
   if (what.size() > text.size()) return std::string_view::npos;
   // Pages are long and openings rare: look for the first letter in both cases first.
-  const char lower = Lower(what[0]);
+  const char lower = LowerChar(what[0]);
   const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
   const std::size_t last = text.size() - what.size();
   for (std::size_t i = from; i <= last; ++i) {
@@ -232,7 +223,7 @@ bool PageIsUtf8(std::string_view headers, std::string_view body) {
       ++at;
     return lowered.substr(at, 5) == "utf-8" || lowered.substr(at, 4) == "utf8";
   };
-  const std::string loweredHeaders = Lowered(headers);
+  const std::string loweredHeaders = LowerCased(headers);
   for (std::size_t line = loweredHeaders.find("content-type:"); line != std::string::npos;
        line = loweredHeaders.find("content-type:", line + 1)) {
     const std::size_t end = loweredHeaders.find('\n', line);
@@ -240,7 +231,7 @@ bool PageIsUtf8(std::string_view headers, std::string_view body) {
     const std::size_t charset = value.find("charset=");
     if (charset != std::string_view::npos) return charsetIsUtf8(value, charset);
   }
-  const std::string loweredBody = Lowered(body);
+  const std::string loweredBody = LowerCased(body);
   for (std::size_t meta = loweredBody.find("<meta"); meta != std::string::npos;
        meta = loweredBody.find("<meta", meta + 1)) {
     const std::size_t end = loweredBody.find('>', meta);

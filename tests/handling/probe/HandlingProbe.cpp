@@ -222,7 +222,7 @@ class TProbeStages final : public IHandlingStages {
   void AddReproduceRequest(const THandledException&, const std::string& note) override {
     JournalLine("stage reproduce note=" + note);
   }
-  bool AnswerWeb(const THandledException&) override { return false; }
+  bool AnswerWeb(const THandledException&, const std::string&) override { return false; }
   void CheckLogVersion(const THandledException&) override {}
   void SaveReportToLog(const THandledException& x, ILogStageEvents& events) override {
     if (Real()) return Real()->SaveReportToLog(x, events);
@@ -287,7 +287,9 @@ class TJournalledOwnStages final : public IHandlingStages {
   void AddReproduceRequest(const THandledException& x, const std::string& note) override {
     Own->AddReproduceRequest(x, note);
   }
-  bool AnswerWeb(const THandledException& x) override { return Own->AnswerWeb(x); }
+  bool AnswerWeb(const THandledException& x, const std::string& content) override {
+    return Own->AnswerWeb(x, content);
+  }
   void CheckLogVersion(const THandledException& x) override { Own->CheckLogVersion(x); }
   void SaveReportToLog(const THandledException& x, ILogStageEvents& events) override {
     Own->SaveReportToLog(x, events);
