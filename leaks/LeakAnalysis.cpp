@@ -134,13 +134,9 @@ void ClassifyLeakBlocks(std::vector<TLeakBlock>& blocks, const TMemoryReader& me
 }
 
 void PurgeKnownLeaks(std::vector<TLeakBlock>& blocks) {
-  for (const TKnownLeak& known : KnownRuntimeLeaks()) {
-    int left = known.FirstOnly ? 1 : -1;
-    for (TLeakBlock& block : blocks) {
-      if (!left) break;
-      if (!Live(block) || block.ClassName != known.ClassName) continue;
+  for (TLeakBlock& block : blocks) {
+    if (Live(block) && !block.ClassName.empty() && IsKnownRuntimeLeak(block.ClassName)) {
       block.Header->State = tsRemoved;
-      if (left > 0) --left;
     }
   }
 }

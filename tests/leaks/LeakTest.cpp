@@ -136,7 +136,9 @@ TEST(Leaks, ReportAtExit_OneLeakPerPlaceAndSizeWithTypeSizeCountAndStack) {
     for (const std::string& header : headers) EXPECT_EQ(Occurrences(run.Log, header), 1u) << header;
     EXPECT_NE(run.Log.find(std::string("|") + c.Routine), std::string::npos) << run.Log;
     EXPECT_NE(run.Log.find("LeakHost.cpp"), std::string::npos);
-    if (c.AbsentRoutine) EXPECT_EQ(run.Log.find(c.AbsentRoutine), std::string::npos) << run.Log;
+    if (c.AbsentRoutine) {
+      EXPECT_EQ(run.Log.find(c.AbsentRoutine), std::string::npos) << run.Log;
+    }
   }
 }
 
