@@ -124,9 +124,9 @@ void CaptureStacks(TTrackedHeader& header, const void* frame) {
   std::memcpy(header.StackCopy, reinterpret_cast<const void*>(start + 4), words * 4);
   std::uintptr_t link = start;
   for (std::size_t i = 0; i < kLeakStackWords; ++i) {
-    const auto* words2 = reinterpret_cast<const std::uint32_t*>(link);
-    header.FrameChain[i] = words2[1];
-    const std::uintptr_t next = words2[0];
+    const auto* frame = reinterpret_cast<const std::uint32_t*>(link);
+    header.FrameChain[i] = frame[1];
+    const std::uintptr_t next = frame[0];
     if (next <= link || next + 8 > base) break;
     link = next;
   }
