@@ -18,8 +18,8 @@ namespace {
 constexpr char kOtherManagerText[] =
     "The application contains some memory leaks but it's impossible to show them because another "
     "Memory Manager has already freed them.\r\n"
-    "We recommend to use the latest FastMM4 memory manager "
-    "(https://github.com/pleriche/FastMM4).";
+    "We recommend that the engine's allocator be the only one that replaces operator new and "
+    "delete in this module.";
 
 // How far after the call that allocated an object the call of its
 // constructor is looked for.
