@@ -3,7 +3,8 @@
 #   vipc_carry_engine(<target> OPTIONS <options file> [STRIPPED_COPY <file>])
 #
 # The target gets the engine's layers, the raise stubs with their wrap
-# options, the engine's own heap, the registration of its unwind tables, the
+# options, the engine's own heap, the module's C++ heap with leak detection
+# (on when the options file's LeakFlags has LeakDetectionOn), the registration of its unwind tables, the
 # templates and pictures of the dialogs and of the delivery window, and, after
 # every link, the debug block of its own code and the ELDATA block written
 # from the options file (with the options file's debug password). The module
@@ -28,6 +29,7 @@ function(vipc_carry_engine target)
     vipc_delivery_resources
     vipc_raise_wraps
     vipc_engine_heap
+    vipc_tracking_operators
     vipc_unwind_registration)
 
   set(debug_stream ${CMAKE_BINARY_DIR}/bin/${target}.dbg)

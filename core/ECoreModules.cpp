@@ -141,8 +141,9 @@ std::size_t TDovaroModulesList::Count() const {
 
 void TDovaroModulesList::Clear() {
   std::lock_guard<std::mutex> guard(lock_);
-  records_.clear();
-  retired_.clear();
+  // The storage goes too: nothing of the list is left allocated.
+  std::vector<std::unique_ptr<TDovaroModuleInfo>>().swap(records_);
+  std::vector<std::unique_ptr<TDovaroModuleInfo>>().swap(retired_);
 }
 
 TDovaroModulesList& ModulesList() {

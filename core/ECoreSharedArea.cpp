@@ -112,3 +112,7 @@ std::optional<std::vector<std::uint8_t>> ReadSharedOptionsArea(TModuleHandle mod
   const auto payload = area->Payload();
   return std::vector<std::uint8_t>(payload.begin(), payload.end());
 }
+
+void PrepareSharedOptionsAreas() {
+  PublishedAreas();
+}

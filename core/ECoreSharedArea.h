@@ -52,6 +52,9 @@ bool PublishSharedOptionsArea(TModuleHandle module, std::span<const std::uint8_t
 bool EnsureSharedOptionsArea(TModuleHandle module);
 // Drops the published area of `module` (at the module's end).
 void ReleaseSharedOptionsArea(TModuleHandle module);
+
+// Makes the table of published areas now (see PrepareEngineStatics).
+void PrepareSharedOptionsAreas();
 // A copy of the payload of `module`'s area in process `processId`, or none
 // when no such area exists.
 std::optional<std::vector<std::uint8_t>> ReadSharedOptionsArea(TModuleHandle module,

@@ -18,5 +18,12 @@ void StartEngineUnits(TEngineContext& context, TReportDeliverer deliverReport = 
 // Ends every unit, the last started first. Never raises.
 void EndEngineUnits() noexcept;
 
+// Makes the engine's process-wide state (the module, thread and process
+// lists, the units' state, the event handlers) before any other static
+// object of the module, so that it is destroyed after all of them: the leak
+// report at the module's very end starts the engine again on it. Called by
+// leak detection's start, before tracking begins. Never raises.
+void PrepareEngineStatics() noexcept;
+
 // A thread of the process ends (the module's thread-detach notification).
 void EngineThreadEnds() noexcept;

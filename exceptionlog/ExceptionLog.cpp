@@ -19,6 +19,7 @@
 #include "exceptionlog/ExceptionLogEngine.h"
 #include "exceptionlog/ExceptionLogEvents.h"
 #include "exceptionlog/ExceptionLogFreeze.h"
+#include "exceptionlog/ExceptionLogLeaks.h"
 #include "exceptionlog/ExceptionLogOs.h"
 #include "exceptionlog/ExceptionLogProcess.h"
 #include "exceptionlog/ExceptionLogRaise.h"
@@ -162,6 +163,7 @@ void StartUp() {
   if (options.Enabled() && options.FreezeWatch()) {
     ControlFreezeWatch(session, active.Exception, active.Last, true);
   }
+  if (unit.Context) ConnectLeakDetection(*unit.Context);
 }
 
 void ShutDown() {
@@ -171,6 +173,7 @@ void ShutDown() {
   TEngineSession& session = engine->Session;
   if (session.EngineActive) {
     session.FinalisationPhase = true;
+    SaveOptionsForLeakReport();
     if (session.ReportFacts) session.ReportFacts->Close();
     // A handling in progress ends first (or is finished here).
     EndHandlingUnderWay(session, engine->Exception, engine->Last);
@@ -210,6 +213,10 @@ void ExceptionLogInitialised() noexcept {
 void ExceptionLogDone() noexcept {
   RunGuardedUnitStep("ExceptionLog.Done", ShutDown);
   Unit().Reserve.reset();
+}
+
+void PrepareExceptionLogUnit() noexcept {
+  Unit();
 }
 
 void ExceptionLogThreadEnds() noexcept {

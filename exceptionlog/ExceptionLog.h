@@ -21,6 +21,8 @@ void ExceptionLogInitialised() noexcept;
 void ExceptionLogDone() noexcept;
 // A thread of the process ends: its engine state goes.
 void ExceptionLogThreadEnds() noexcept;
+// Makes the unit's state now (see PrepareEngineStatics).
+void PrepareExceptionLogUnit() noexcept;
 
 // The routines this unit lends the lower layers through the engine context
 // (exceptionlog/EngineWiring.h). Each finds the module's engine itself; with

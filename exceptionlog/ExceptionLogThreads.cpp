@@ -188,3 +188,7 @@ void InstallThreadHooks(TEngineSession& session) {
   HookKernelImport(module, "ResumeThread", &HookedResumeThread, realResumeThread);
   HookKernelImport(module, "ExitThread", &HookedExitThread, realExitThread);
 }
+
+void PrepareThreadHookTable() {
+  OriginalExecutes();
+}

@@ -12,6 +12,8 @@ struct TEngineSession;
 // Installs the CreateThread, ResumeThread and ExitThread import hooks of
 // this module. Failures leave the point absent.
 void InstallThreadHooks(TEngineSession& session);
+// Makes the table of hooked thread classes now (see PrepareEngineStatics).
+void PrepareThreadHookTable();
 
 // Whether the routine at `function` is the engine's replacement of Execute
 // (its catch is the engine's, not the program's).

@@ -64,3 +64,7 @@ void EHookInit() noexcept {
 void EHookDone() noexcept {
   RunGuardedUnitStep("EHook.Done", EndHookUnit);
 }
+
+void PrepareHookUnit() noexcept {
+  Unit();
+}

@@ -27,3 +27,5 @@ void EHookInit() noexcept;
 // Runs at module end, after the interception unit's end; failures are
 // reported like EHookInit's.
 void EHookDone() noexcept;
+// Makes the unit's state now (see PrepareEngineStatics).
+void PrepareHookUnit() noexcept;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "leaks/TrackingAllocator.h"
 #include "report/ESysInfoWin32.h"
 
 std::optional<std::string> TReportFactsCache::FindItem(TSystemItem item,
@@ -29,6 +30,12 @@ void TReportFactsCache::HoldLibrary(const char* library) {
   libraries_.emplace_back(library);
 }
 
+std::shared_ptr<std::atomic<std::uint32_t>> TReportFactsCache::MakeWorkerThreadId() {
+  // It may stay with the worker's thread to the process end.
+  const TUntrackedAllocations untracked;
+  return std::make_shared<std::atomic<std::uint32_t>>(0);
+}
+
 std::optional<std::string> TReportFactsCache::RunBounded(std::function<std::string()> query,
                                                          std::chrono::milliseconds bound) {
   if (closing_) return query();
@@ -37,6 +44,8 @@ std::optional<std::string> TReportFactsCache::RunBounded(std::function<std::stri
     const std::unique_lock<std::mutex> hold(workerLock_, std::try_to_lock);
     if (hold) {
       if (!worker_) {
+        // The worker's state stays with its thread to the process end.
+        const TUntrackedAllocations untracked;
         worker_ =
             std::make_unique<TBoundedWorker>([id = workerThreadId_] { *id = CallingThreadId(); });
       }

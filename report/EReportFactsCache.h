@@ -86,6 +86,6 @@ class TReportFactsCache {
   std::unique_ptr<TBoundedWorker> worker_;
   // Shared with the thread, which notes its id when it starts and may
   // outlive the cache.
-  const std::shared_ptr<std::atomic<std::uint32_t>> workerThreadId_ =
-      std::make_shared<std::atomic<std::uint32_t>>(0);
+  const std::shared_ptr<std::atomic<std::uint32_t>> workerThreadId_ = MakeWorkerThreadId();
+  static std::shared_ptr<std::atomic<std::uint32_t>> MakeWorkerThreadId();
 };

@@ -30,13 +30,17 @@
 #      rewrites to file reports into the stand-in Mantis tracker on 127.0.0.1
 #      (the DLL itself keeps its options file's address) faults twice in the same
 #      host without a dialog; the first run files the bug, the second raises its
-#      occurrence counter, and the tracker's bugs are printed after each run.
+#      occurrence counter, and the tracker's bugs are printed after each run;
+#  10. leak detection: a small program that carries the engine with leak
+#      detection on leaks three objects at one place and two blocks at
+#      another and exits; the leak report the engine logged at its end is
+#      printed (type names, sizes, counts, each leak's call stack).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${VIPC_BUILD_DIR:-$repo/build}
 
 "$repo/scripts/build.sh" VInstallParamsClient IDAPI32 installer_host brisole_server idapi_aliases \
-  idapi_install fault_host dialog_answer eldata_tool wine_prefix_ready >&2
+  idapi_install fault_host dialog_answer eldata_tool leak_demo wine_prefix_ready >&2
 cd "$build"
 . "$build/wine-env.sh"
 echo "32-bit code runs here: $VIPC_I386_EXECUTION"
@@ -242,4 +246,26 @@ wait $tracker 2>/dev/null || true
 exec {tracker_out}<&-
 trap - EXIT
 [ $status -ne 0 ] || status=$deliver_status
+
+echo
+echo "== leak detection: a program that carries the engine leaks objects and blocks, then exits"
+leaks_unix="$folder_unix/leaks"
+leaks_windows="${folder_windows}leaks\\"
+mkdir -p "$leaks_unix"
+leaks_status=0
+run bin/leak_demo.exe "${leaks_windows}leak_demo.elf" 2>/dev/null || leaks_status=$?
+echo "== the stored leak report, from leak_demo.elf"
+if [ -f "$leaks_unix/leak_demo.elf" ]; then
+  tr -d '\r' < "$leaks_unix/leak_demo.elf" | grep -E '^  2\.[56] '
+  tr -d '\r' < "$leaks_unix/leak_demo.elf" | sed -n '/^Call Stack Information:/,/^Modules Information:/p' \
+    | sed '$d'
+  for routine in OpenDocuments FillCache; do
+    grep -q "|$routine *|[0-9]" "$leaks_unix/leak_demo.elf" \
+      || { echo "(the report does not name $routine with its line)"; leaks_status=1; }
+  done
+else
+  echo "(no leak report)"
+  leaks_status=1
+fi
+[ $status -ne 0 ] || status=$leaks_status
 exit $status

@@ -114,6 +114,11 @@ std::vector<TDovaroProcessInfo> TDovaroProcessesList::Records() const {
   return records_;
 }
 
+void TDovaroProcessesList::Clear() {
+  std::lock_guard<std::mutex> guard(lock_);
+  std::vector<TDovaroProcessInfo>().swap(records_);
+}
+
 TDovaroProcessesList& ProcessesList() {
   static TDovaroProcessesList list;
   return list;

@@ -102,6 +102,8 @@ class TDovaroProcessesList {
   void Refresh(const TProcessSource& source);
   // A copy of the records, sorted by id.
   std::vector<TDovaroProcessInfo> Records() const;
+  // Removes every record and gives its storage back.
+  void Clear();
 
  private:
   mutable std::mutex lock_;

@@ -100,6 +100,11 @@ std::size_t TDovaroThreadsList::PurgeEndedLocked() {
   return removed;
 }
 
+void TDovaroThreadsList::Clear() {
+  const auto lock = WriteLock();
+  std::vector<TDovaroThreadEntry>().swap(entries_);
+}
+
 void TDovaroThreadsList::Add(TDovaroThreadEntry entry) {
   const auto lock = WriteLock();
   PurgeEndedLocked();

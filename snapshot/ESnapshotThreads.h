@@ -101,6 +101,8 @@ class TDovaroThreadsList {
   std::vector<TDovaroThreadEntry> Entries() const;
   std::size_t Count() const;
 
+  // Removes every entry and gives its storage back.
+  void Clear();
   // Removes the entries of ended threads, then appends `entry`.
   void Add(TDovaroThreadEntry entry);
   // Removes the entry of the thread; false when it has none. (The exit hook
