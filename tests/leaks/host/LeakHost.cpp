@@ -56,15 +56,14 @@ void Keep(void* block) {
 }
 #pragma GCC diagnostic pop
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Warray-bounds"
 [[gnu::noinline]] void Overrun() {
   char* block = new char[10];
   Keep(block);
-  std::memset(block, 'x', 11);  // one byte past the end, on purpose
+  // One byte past the end, on purpose (a length the compiler does not see).
+  volatile std::size_t length = 11;
+  std::memset(block, 'x', length);
   delete[] block;
 }
-#pragma GCC diagnostic pop
 
 [[gnu::noinline]] void LeakFromThread(int round) {
   Keep(new std::uint64_t[3]{static_cast<std::uint64_t>(round)});
