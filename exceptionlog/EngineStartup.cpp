@@ -7,6 +7,7 @@
 #include "exceptionlog/ExceptionLog.h"
 #include "exceptionlog/ExceptionLogEvents.h"
 #include "exceptionlog/ExceptionLogLeaks.h"
+#include "exceptionlog/ExceptionLogWeb.h"
 #include "exceptionlog/ExceptionLogThreads.h"
 #include "hook/EHook.h"
 #include "leaks/TrackingAllocator.h"
@@ -61,6 +62,7 @@ void PrepareEngineStatics() noexcept {
     PrepareThreadHookTable();
     PrepareExceptionLogUnit();
     PrepareLeakReportStage();
+    PrepareWebProgramState();
   } catch (...) {
     // Made at their first use instead.
   }

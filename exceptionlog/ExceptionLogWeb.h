@@ -44,6 +44,8 @@ TWebProgram DetectWebProgram(void* module);
 // Without `captures` only the kind is decided.
 void StartWebProgram(void* module, const std::string& pageFileName, bool captures);
 void StopWebProgram() noexcept;
+// Makes the web state now (see PrepareEngineStatics).
+void PrepareWebProgramState() noexcept;
 const TWebProgram& CurrentWebProgram();
 bool IsWebProgram();
 

@@ -245,6 +245,23 @@ void StopWebProgram() noexcept {
     state.ExtensionProcTarget = nullptr;
   }
   // The import slots are put back by the hook unit's end.
+  // What this run kept goes back to the heap now: with leak detection on,
+  // the module's heap is still tracked, and the engine's own strings are no
+  // leak of the program's.
+  const TLockScope scope(state.Lock);
+  if (!scope.Held()) return;
+  std::string().swap(state.PageFile);
+  std::string().swap(state.LastPage);
+  std::string().swap(state.ErrorPage);
+  std::string().swap(state.Program.OutputFile);
+}
+
+void PrepareWebProgramState() noexcept {
+  try {
+    State();
+  } catch (...) {
+    // Made at its first use instead.
+  }
 }
 
 const TWebProgram& CurrentWebProgram() {
