@@ -35,12 +35,17 @@
 #      detection on leaks three objects at one place and two blocks at
 #      another and exits; the leak report the engine logged at its end is
 #      printed (type names, sizes, counts, each leak's call stack).
+#  11. a web program: a CGI program that carries the engine is started as a web
+#      server starts it (REQUEST_METHOD and QUERY_STRING set) and faults; its
+#      answer is printed as the browser receives it (the header text and the
+#      start of the error page), the page is saved (web/error_page.html) and,
+#      with Chromium at hand, pictured as a browser shows it (web/error_page.png).
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${VIPC_BUILD_DIR:-$repo/build}
 
 "$repo/scripts/build.sh" VInstallParamsClient IDAPI32 installer_host brisole_server idapi_aliases \
-  idapi_install fault_host dialog_answer eldata_tool leak_demo wine_prefix_ready >&2
+  idapi_install fault_host dialog_answer eldata_tool leak_demo web_cgi_program wine_prefix_ready >&2
 cd "$build"
 . "$build/wine-env.sh"
 echo "32-bit code runs here: $VIPC_I386_EXECUTION"
@@ -268,4 +273,32 @@ else
   leaks_status=1
 fi
 [ $status -ne 0 ] || status=$leaks_status
+
+echo
+echo "== a web program: a CGI program that carries the engine faults while it answers a request"
+web_unix="$folder_unix/web"
+mkdir -p "$web_unix"
+web_status=0
+REQUEST_METHOD=GET QUERY_STRING=fault run bin/web_cgi_program.exe >"$web_unix/answer.txt" 2>/dev/null || true
+echo "== what the browser receives (the header text, then the page's first lines)"
+tr -d '\r' < "$web_unix/answer.txt" | sed -n '1,/^<title>/p'
+tr -d '\r' < "$web_unix/answer.txt" | grep -E 'An error has occurred|2\.[56] ' | sed 's/<br>$//' | head -4
+# The page is what follows the header text's empty line.
+python3 - "$web_unix/answer.txt" "$web_unix/error_page.html" <<'PY' || web_status=1
+import sys
+answer = open(sys.argv[1], "rb").read()
+head, _, page = answer.partition(b"\r\n\r\n")
+length = int([l for l in head.split(b"\r\n") if l.startswith(b"Content-Length:")][0].split(b":")[1])
+open(sys.argv[2], "wb").write(page)
+print("Content-Length %d, page %d bytes: %s" % (length, len(page), "equal" if length == len(page) else "DIFFERENT"))
+sys.exit(0 if length == len(page) else 1)
+PY
+if command -v chromium >/dev/null; then
+  profile=$(mktemp -d)
+  chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --user-data-dir="$profile" \
+    --window-size=1000,700 --screenshot="$web_unix/error_page.png" "file://$web_unix/error_page.html" \
+    >/dev/null 2>&1 && echo "the page as a browser shows it: $web_unix/error_page.png" || web_status=1
+  rm -rf "$profile"
+fi
+[ $status -ne 0 ] || status=$web_status
 exit $status
