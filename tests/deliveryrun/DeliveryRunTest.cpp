@@ -154,13 +154,20 @@ TEST(DeliveryRun, ForegroundMailAndWeb_OnePackageTravelsBothWaysAndSuccessIsAnno
   EXPECT_FALSE(TemporaryFoldersLeft(run.HostProcessId));
 }
 
-TEST(DeliveryRun, Background_TheSenderRunsTheEventsAndItsWindowSitsBottomRight) {
+// An upload by the background sender, with its window and outcome box; the
+// peer holds its reply until the send window was read.
+TScenario BackgroundUpload(const char* name, const char* hostMode) {
   TScenario scenario;
-  scenario.Name = "background";
+  scenario.Name = name;
+  scenario.HostMode = hostMode;
   scenario.HoldReplies = true;
   scenario.Options = "MailDelivery = 0\nWebDelivery = 1\n" + UploadTo("upload") +
                      "SendFlags = SendShowProgress | SendReportOutcome | SendInBackground\n";
-  const TScenarioRun run = RunScenario(scenario);
+  return scenario;
+}
+
+TEST(DeliveryRun, Background_TheSenderRunsTheEventsAndItsWindowSitsBottomRight) {
+  const TScenarioRun run = RunScenario(BackgroundUpload("background", "handover"));
   const std::string dump = run.Dump();
   EXPECT_EQ(run.ExitCode, 0u) << dump;
   ASSERT_EQ(PeerEntries("http", "upload").size(), 1u) << dump;
@@ -184,13 +191,7 @@ TEST(DeliveryRun, Background_TheSenderRunsTheEventsAndItsWindowSitsBottomRight) 
 }
 
 TEST(DeliveryRun, Background_AProgramThatUnloadsTheEngineMeanwhileStillGetsTheReportDelivered) {
-  TScenario scenario;
-  scenario.Name = "background_unload";
-  scenario.HostMode = "handover-unload";
-  scenario.HoldReplies = true;
-  scenario.Options = "MailDelivery = 0\nWebDelivery = 1\n" + UploadTo("upload") +
-                     "SendFlags = SendShowProgress | SendReportOutcome | SendInBackground\n";
-  const TScenarioRun run = RunScenario(scenario);
+  const TScenarioRun run = RunScenario(BackgroundUpload("background_unload", "handover-unload"));
   const std::string dump = run.Dump();
   EXPECT_EQ(run.ExitCode, 0u) << dump;
   ASSERT_EQ(PeerEntries("http", "upload").size(), 1u) << dump;

@@ -15,6 +15,7 @@
 #include "dialogs/detailed/EDetailedResources.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FileWatch.h"
+#include "tests/support/ReportItems.h"
 #include "tests/support/Clipboard.h"
 #include "tools/window_capture/DialogWindows.h"
 #include "tests/support/TempFolder.h"
@@ -92,21 +93,6 @@ std::string MainThread(const TScenario& scenario) {
   const auto lines = scenario.Lines("host: main thread=");
   return lines.empty() ? std::string()
                        : lines.front().substr(std::string("host: main thread=").size());
-}
-
-// The value of a report item ("  2.5 Type          : EAccessViolation").
-std::string ItemValue(const std::string& text, const std::string& item) {
-  const std::size_t at = text.find("\r\n  " + item + " ");
-  if (at == std::string::npos) return "(no item " + item + ")";
-  const std::size_t from = text.find(": ", at) + 2;
-  return text.substr(from, text.find("\r\n", from) - from);
-}
-
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
 }
 
 }  // namespace

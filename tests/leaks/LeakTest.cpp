@@ -11,6 +11,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MessageWindowWatcher.h"
+#include "tests/support/ReportItems.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -48,21 +49,6 @@ TLeakRun RunLeakHost(const std::string& host, const std::string& scenario,
   std::sscanf(run.Outcome.output.c_str(), "widget=%u member=%u", &run.WidgetSize,
               &run.MemberWidgetSize);
   return run;
-}
-
-// The value of a report item ("  2.6 Message       : ...").
-std::string ItemValue(const std::string& text, const std::string& item) {
-  const std::size_t at = text.find("\r\n  " + item + " ");
-  if (at == std::string::npos) return "(no item " + item + ")";
-  const std::size_t from = text.find(": ", at) + 2;
-  return text.substr(from, text.find("\r\n", from) - from);
-}
-
-std::size_t Occurrences(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++count;
-  return count;
 }
 
 std::string LeakMessage(unsigned size, unsigned count) {
