@@ -142,10 +142,11 @@ BOOL WINAPI CapturedWriteClient(HCONN connection, LPVOID buffer, LPDWORD bytes, 
   TWebState& state = State();
   TWriteClient kept = nullptr;
   {
-    TLockScope scope(state.Lock);
-    if (scope.Held()) {
-      if (const TRequestSlot* slot = SlotOf(connection)) kept = slot->Kept;
-    }
+    // The request's slot changes only when its request returns, so it is
+    // read even when another thread holds the lock: a busy lock never
+    // refuses the program's write.
+    const TLockScope scope(state.Lock);
+    if (const TRequestSlot* slot = SlotOf(connection)) kept = slot->Kept;
   }
   if (!kept) {
     SetLastError(ERROR_INVALID_HANDLE);
